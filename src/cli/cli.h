@@ -1,0 +1,20 @@
+// The console front end: the review of one file and multiple file mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tagnix {
+
+// Looks `name` up in the current folder, shows the proposed name, asks, and
+// renames on a lower-case y. All it has to report, it prints.
+void review_file(std::string_view name);
+
+// Lists the files that `word` (a pattern, or an extension when `multiple` is
+// on and it does not begin with *) matches, and reviews each in listing order.
+void multiple_file_mode(std::string& word, bool multiple);
+
+// Writes one message to standard output.
+void print(std::string_view text);
+
+} // namespace tagnix

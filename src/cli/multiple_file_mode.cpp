@@ -1,0 +1,32 @@
+#include <vector>
+
+#include "cli.h"
+#include "platform/platform.h"
+#include "tags/tags.h"
+
+namespace tagnix {
+
+void multiple_file_mode(std::string& word, bool multiple) {
+  if (verbose) print("Multiple file mode.\n");
+
+  const std::string pattern = (word.starts_with('*') || !multiple) ? word : "*." + word;
+  // A blank parts the pattern into separate arguments of dir; no other
+  // character of it means anything.
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < pattern.size();) {
+    const std::size_t end = std::min(pattern.find(' ', at), pattern.size());
+    if (end > at) pieces.push_back(std::string_view(pattern).substr(at, end - at));
+    at = end + 1;
+  }
+  platform::run({platform::verb::dir_patterns, pieces, platform::DIRECTORY_LISTING});
+
+  std::FILE* listing = platform::open_listing(platform::DIRECTORY_LISTING);
+  if (!listing) return;
+  while (platform::read_listing_line(listing, word)) {
+    if (verbose) print("filename:  " + word + "\n");
+    review_file(word);
+  }
+  platform::close_listing(listing);
+}
+
+} // namespace tagnix

@@ -1,0 +1,80 @@
+#include <array>
+
+#include "tags.h"
+
+namespace tagnix {
+
+bool verbose = false;
+std::FILE* trace_out = stdout;
+
+namespace {
+
+void trace(std::string_view text) { std::fwrite(text.data(), 1, text.size(), trace_out); }
+
+bool is_hex_digit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The bytes a format word can begin with: a position whose byte is not one of
+// them cannot start a match, so the word loop is skipped there.
+constexpr std::array<bool, 256> word_starts = [] {
+  std::array<bool, 256> starts{};
+  for (std::string_view word : format_words) starts[static_cast<unsigned char>(word[0])] = true;
+  return starts;
+}();
+
+} // namespace
+
+tag_kind what_is(std::string_view text, int entry) {
+  if (entry == 0) {
+    if (verbose) trace("what_is:  Prefix, probably a group name.\n");
+    return TAG_GROUP;
+  }
+  if (verbose) {
+    std::string line = "what_is:  \"";
+    line += text;
+    line += "\", len = ";
+    line += std::to_string(text.size());
+    line += '\n';
+    trace(line);
+  }
+
+  bool all_hex = true;
+  for (char c : text) {
+    if (!is_hex_digit(static_cast<unsigned char>(c))) {
+      all_hex = false;
+      break;
+    }
+  }
+  if (all_hex) {
+    if (verbose) trace("what_is:  Contains only hex digits, probably a checksum.\n");
+    return TAG_CHECKSUM;
+  }
+
+  bool found = false;
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    if (!word_starts[static_cast<unsigned char>(text[p])]) continue;
+    std::string_view rest = text.substr(p);
+    for (std::string_view word : format_words) {
+      if (!rest.starts_with(word)) continue;
+      if (verbose) {
+        std::string line = "what_is:  ";
+        line += rest;
+        line += " == ";
+        line += word;
+        line += '\n';
+        trace(line);
+      }
+      found = true;
+      break;
+    }
+  }
+  if (found) {
+    if (verbose) trace("what_is:  Contains format string, probably a format.\n");
+    return TAG_FORMAT;
+  }
+  if (verbose) trace("what_is:  Unknown.\n");
+  return TAG_UNKNOWN;
+}
+
+} // namespace tagnix
