@@ -4,10 +4,6 @@
 #include "platform/platform.h"
 #include "tags/tags.h"
 
-#ifndef TAGNIX_VERSION
-#define TAGNIX_VERSION "0.1"
-#endif
-
 namespace {
 
 constexpr const char* USAGE =

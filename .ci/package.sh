@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# CI: install into a temporary prefix and run the installed program, check the
+# manual page, build the packages, check the .deb's file list and lintian, and
+# run the .zip's tagnix.exe under Wine when there is a Windows build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
+
+version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no version in project() of CMakeLists.txt"
+usage_line="TAGNIX.EXE - filename stripper VERSION:  $version"
+
+# Renames one real name in a fresh folder with the given program and checks
+# the outcome; the remaining words run the program (a wrapper, then its path).
+try_rename() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  touch "$dir/[DB]_Bleach_225_[C63D149C].avi"
+  (cd "$dir" && echo y | "$@" "[DB]_Bleach_225_[C63D149C].avi" >/dev/null)
+  [ -f "$dir/Bleach_225 [DB].avi" ] || fail "$* did not rename the file: $(ls "$dir")"
+}
+
+echo "== install into a temporary prefix"
+cmake --preset release
+cmake --build --preset release -j6
+prefix=$tmp/prefix
+cmake --install build/release --prefix "$prefix"
+(cd "$prefix" && find . -type f | sort) >"$tmp/installed"
+printf '%s\n' ./bin/tagnix ./share/man/man1/tagnix.1 | diff -u - "$tmp/installed" ||
+  fail "cmake --install installed other files than expected"
+first=$("$prefix/bin/tagnix" | head -n 1) || true
+[ "$first" = "$usage_line" ] || fail "the installed program says \"$first\""
+try_rename "$tmp/run" "$prefix/bin/tagnix"
+
+echo "== manual page"
+page=$prefix/share/man/man1/tagnix.1
+grep -q "^\.TH TAGNIX 1 .*\"tagnix $version\"" "$page" || fail "the manual page is not for $version"
+groff -ww -man -z "$page" 2>"$tmp/groff"
+[ ! -s "$tmp/groff" ] || fail "groff warns: $(cat "$tmp/groff")"
+MANWIDTH=80 man --warnings -l "$page" >"$tmp/page.txt" 2>"$tmp/man"
+[ ! -s "$tmp/man" ] || fail "man warns: $(cat "$tmp/man")"
+grep -q "^EXIT STATUS" "$tmp/page.txt" || fail "man rendered no EXIT STATUS section"
+
+echo "== packages"
+JOBS=6 scripts/package.sh "$tmp/packages"
+arch=$(dpkg --print-architecture)
+deb=$tmp/packages/tagnix_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no $deb"
+
+echo "== .deb file list"
+dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/deb-files"
+cat >"$tmp/deb-expected" <<'EOF'
+./usr/
+./usr/bin/
+./usr/bin/tagnix
+./usr/share/
+./usr/share/doc/
+./usr/share/doc/tagnix/
+./usr/share/doc/tagnix/changelog.gz
+./usr/share/doc/tagnix/copyright
+./usr/share/man/
+./usr/share/man/man1/
+./usr/share/man/man1/tagnix.1.gz
+EOF
+diff -u "$tmp/deb-expected" "$tmp/deb-files" || fail "the .deb holds other files than expected"
+for field in Package:tagnix Section:utils "Version:$version"; do
+  [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] || fail "the .deb's ${field%%:*} is not ${field#*:}"
+done
+
+echo "== lintian"
+lintian --fail-on error,warning "$deb"
+
+echo "== the .deb installed into a scratch root, and man tagnix"
+root=$tmp/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+# The scratch root has no libc6 package; the host's libraries run the program.
+dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >"$tmp/dpkg" 2>&1 ||
+  fail "dpkg -i failed: $(cat "$tmp/dpkg")"
+first=$("$root/usr/bin/tagnix" | head -n 1) || true
+[ "$first" = "$usage_line" ] || fail "the packaged program does not start"
+MANWIDTH=80 man --warnings -M "$root/usr/share/man" tagnix >"$tmp/man-deb.txt" 2>"$tmp/man"
+[ ! -s "$tmp/man" ] || fail "man tagnix warns: $(cat "$tmp/man")"
+grep -q "tagnix - tidy the bracketed tags" "$tmp/man-deb.txt" || fail "man tagnix shows no NAME section"
+
+echo "== .zip"
+zip=$tmp/packages/tagnix-$version-win64.zip
+if [ ! -f "$zip" ]; then
+  echo "skipped: no Windows build yet (no windows preset), so no .zip"
+  exit 0
+fi
+command -v wine >/dev/null || fail "wine is needed to run the .zip's tagnix.exe"
+(cd "$tmp" && cmake -E tar tf "$zip" | sort) >"$tmp/zip-files"
+printf '%s\n' "tagnix-$version-win64/README.txt" "tagnix-$version-win64/tagnix.exe" |
+  diff -u - "$tmp/zip-files" || fail "the .zip holds other files than expected"
+mkdir "$tmp/zip" && (cd "$tmp/zip" && cmake -E tar xf "$zip")
+exe=$tmp/zip/tagnix-$version-win64/tagnix.exe
+# Only what the zip holds: no library path that could hide a missing DLL.
+first=$(cd "$tmp/zip" && env -u WINEPATH WINEDEBUG=-all wine "$exe" 2>"$tmp/wine" | head -n 1 | tr -d '\r') || true
+[ "$first" = "$usage_line" ] ||
+  fail "the zip's tagnix.exe says \"$first\" (does it need a DLL that the zip lacks?) $(cat "$tmp/wine")"
+try_rename "$tmp/wine-run" env -u WINEPATH WINEDEBUG=-all wine "$exe"
+echo "the zip's tagnix.exe runs under Wine"
