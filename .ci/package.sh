@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI: install into a temporary prefix and run the installed program, check the
-# manual page, build the packages, check the .deb's file list and lintian, and
+# manual page and the README's examples, build the packages, check the .deb's
+# file list and lintian, install it into a scratch root and read man tagnix, and
 # run the .zip's tagnix.exe under Wine when there is a Windows build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,22 @@ printf '%s\n' ./bin/tagnix ./share/man/man1/tagnix.1 | diff -u - "$tmp/installed
 first=$("$prefix/bin/tagnix" | head -n 1) || true
 [ "$first" = "$usage_line" ] || fail "the installed program says \"$first\""
 try_rename "$tmp/run" "$prefix/bin/tagnix"
+
+echo "== the README's before and after names"
+mkdir "$tmp/examples"
+rows=0
+while IFS= read -r row; do
+  before=${row#'| `'}
+  before=${before%%'` |'*}
+  after=${row%'` |'}
+  after=${after##*'| `'}
+  touch "$tmp/examples/$before"
+  out=$(cd "$tmp/examples" && "$prefix/bin/tagnix" "$before" </dev/null)
+  [[ $out == *"$before -> $after"$'\n'* || $out == *"$before ->"$'\n'"$after"$'\n'* ]] ||
+    fail "README: tagnix proposes otherwise for $before:$out"
+  rows=$((rows + 1))
+done < <(grep -E '^\| `[^`]+` \| `[^`]+` \|$' README.md)
+[ "$rows" -ge 3 ] || fail "README: found $rows before and after names, not 3"
 
 echo "== manual page"
 page=$prefix/share/man/man1/tagnix.1
