@@ -1,12 +1,13 @@
 # Install rules and packages. On Linux and macOS: the program and its manual
-# page, and a .deb. For Windows: tagnix.exe and a short read-me in a .zip.
+# page, packed into a .deb on Linux (a .tar.gz elsewhere). For Windows:
+# tagnix.exe and a short read-me in a .zip.
 # The version of every file here comes from project().
 include(GNUInstallDirs)
 
 set(TAGNIX_DOC_DIR ${CMAKE_CURRENT_LIST_DIR}/../doc)
 
 if(WIN32)
-  # The zip is unpacked anywhere and run from there: no folders inside it.
+  # Unpacked anywhere and run from there: tagnix.exe beside its read-me.
   install(TARGETS tagnix RUNTIME DESTINATION .)
   configure_file(${TAGNIX_DOC_DIR}/README-windows.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
@@ -34,6 +35,8 @@ set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "tagnix-${PROJECT_VERSION}-win64")
+elseif(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR TGZ)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_NAME tagnix)

@@ -13,15 +13,15 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 # cpack -B leaves its staging folder beside the packages.
-package() { # build folder, generator
-  (cd "$1" && cpack -G "$2" -B "$out")
+package() { # build folder
+  (cd "$1" && cpack -B "$out")
   rm -rf "$out/_CPack_Packages"
 }
 
 echo "== .deb (release build)"
 cmake --preset release
 cmake --build --preset release -j"$jobs"
-package build/release DEB
+package build/release
 
 echo "== .zip (windows build)"
 if cmake --list-presets=configure 2>/dev/null | grep -q '"windows"'; then
@@ -31,7 +31,7 @@ if cmake --list-presets=configure 2>/dev/null | grep -q '"windows"'; then
     echo "package.sh: the windows preset does not build into build/windows" >&2
     exit 1
   fi
-  package build/windows ZIP
+  package build/windows
 else
   echo "package.sh: skipped: CMakePresets.json has no \"windows\" configure preset yet"
 fi
