@@ -4,6 +4,10 @@
 #include "platform/platform.h"
 #include "tags/tags.h"
 
+#ifndef TAGNIX_VERSION
+#error "TAGNIX_VERSION comes from project() in CMakeLists.txt"
+#endif
+
 namespace {
 
 constexpr const char* USAGE =
