@@ -106,6 +106,7 @@ first=$("$root/usr/bin/tagnix" | head -n 1) || true
 MANWIDTH=80 man --warnings -M "$root/usr/share/man" tagnix >"$tmp/man-deb.txt" 2>"$tmp/man"
 [ ! -s "$tmp/man" ] || fail "man tagnix warns: $(cat "$tmp/man")"
 grep -q "tagnix - tidy the bracketed tags" "$tmp/man-deb.txt" || fail "man tagnix shows no NAME section"
+grep -q "^tagnix $version " "$tmp/man-deb.txt" || fail "man tagnix is not the page of $version"
 
 echo "== .zip"
 zip=$tmp/packages/tagnix-$version-win64.zip
