@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# CI: install into a temporary prefix and run the installed program, check the
-# manual page and the README's examples, build the packages, check the .deb's
-# file list and lintian, install it into a scratch root and read man tagnix, and
-# run the .zip's tagnix.exe under Wine when there is a Windows build.
+# CI: install into a temporary prefix and run the installed program; check the
+# before and after names of the README and the manual page, and the manual
+# page itself; build the packages; check the .deb's file list and lintian,
+# install it into a scratch root and read man tagnix; and run the .zip's
+# tagnix.exe under Wine when there is a Windows build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,21 +41,32 @@ first=$("$prefix/bin/tagnix" | head -n 1) || true
 [ "$first" = "$usage_line" ] || fail "the installed program says \"$first\""
 try_rename "$tmp/run" "$prefix/bin/tagnix"
 
-echo "== the README's before and after names"
+echo "== the before and after names of the README and the manual page"
 mkdir "$tmp/examples"
+proposes() { # name, proposed name, where they are written
+  touch "$tmp/examples/$1"
+  local out
+  out=$(cd "$tmp/examples" && "$prefix/bin/tagnix" "$1" </dev/null)
+  [[ $out == *"$1 -> $2"$'\n'* || $out == *"$1 ->"$'\n'"$2"$'\n'* ]] ||
+    fail "$3: tagnix proposes otherwise for $1:$out"
+}
 rows=0
 while IFS= read -r row; do
   before=${row#'| `'}
   before=${before%%'` |'*}
   after=${row%'` |'}
   after=${after##*'| `'}
-  touch "$tmp/examples/$before"
-  out=$(cd "$tmp/examples" && "$prefix/bin/tagnix" "$before" </dev/null)
-  [[ $out == *"$before -> $after"$'\n'* || $out == *"$before ->"$'\n'"$after"$'\n'* ]] ||
-    fail "README: tagnix proposes otherwise for $before:$out"
+  proposes "$before" "$after" README.md
   rows=$((rows + 1))
 done < <(grep -E '^\| `[^`]+` \| `[^`]+` \|$' README.md)
-[ "$rows" -ge 3 ] || fail "README: found $rows before and after names, not 3"
+[ "$rows" -ge 3 ] || fail "README.md: found $rows before and after names, not 3"
+# The manual page gives them as pairs of lines, each pair after an empty line.
+mapfile -t pairs < <(sed -n '/^Names before and after:/,/^\.EE/p' doc/tagnix.1.in |
+  grep -v -e '^\.' -e '^Names' -e '^$' | sed 's/\\-/-/g')
+[ "${#pairs[@]}" -ge 2 ] || fail "doc/tagnix.1.in: no before and after names"
+for ((i = 0; i + 1 < ${#pairs[@]}; i += 2)); do
+  proposes "${pairs[i]}" "${pairs[i + 1]}" doc/tagnix.1.in
+done
 
 echo "== manual page"
 page=$prefix/share/man/man1/tagnix.1
