@@ -18,8 +18,8 @@ version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in project() of CMakeLists.txt"
 usage_line="TAGNIX.EXE - filename stripper VERSION:  $version"
 
-# Renames one real name in a fresh folder with the given program and checks
-# the outcome; the remaining words run the program (a wrapper, then its path).
+# Renames one real name in a fresh folder and checks the outcome; the words
+# after the folder are the command that runs the program.
 try_rename() {
   local dir=$1
   shift
@@ -122,10 +122,11 @@ grep -q "^tagnix $version " "$tmp/man-deb.txt" || fail "man tagnix is not the pa
 
 echo "== .zip"
 zip=$tmp/packages/tagnix-$version-win64.zip
-if [ ! -f "$zip" ]; then
-  echo "skipped: no Windows build yet (no windows preset), so no .zip"
+if ! cmake --list-presets=configure 2>/dev/null | grep -q '"windows"'; then
+  echo "skipped: no windows preset yet, so no Windows build and no .zip"
   exit 0
 fi
+[ -f "$zip" ] || fail "no $zip"
 command -v wine >/dev/null || fail "wine is needed to run the .zip's tagnix.exe"
 (cd "$tmp" && cmake -E tar tf "$zip" | sort) >"$tmp/zip-files"
 printf '%s\n' "tagnix-$version-win64/README.txt" "tagnix-$version-win64/tagnix.exe" |
