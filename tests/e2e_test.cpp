@@ -8,7 +8,7 @@
 namespace tagnix::e2e {
 namespace {
 
-const std::string USAGE = "TAGNIX.EXE - filename stripper VERSION:  0.1\n"
+const std::string USAGE = "TAGNIX.EXE - filename stripper VERSION:  " TAGNIX_VERSION "\n"
                           "usage:  <filename or \"*.[avi/mkv/mp4]\"> [verbose] [multiple]\n"
                           "\n"
                           "TAGNIX is a filename 'stripper' that will attempt to identify and remove\n"

@@ -5,7 +5,7 @@
 #include "tags/tags.h"
 
 #ifndef TAGNIX_VERSION
-#define TAGNIX_VERSION "0.1"
+#error "TAGNIX_VERSION comes from project() in CMakeLists.txt"
 #endif
 
 namespace {
