@@ -159,53 +159,53 @@ protected:
   }
 };
 
-// Every way the listing file can be something other than a plain file: the
-// thing stays as it was and nothing is renamed.
+// Every way a listing file can be something other than a plain file of the
+// folder; `elsewhere` is a file outside it.
 struct odd_listing {
   const char* what;
-  std::function<void(const fs::path&)> make;
+  std::function<void(const fs::path& listing, const fs::path& elsewhere)> make;
 };
 
 const odd_listing odd_listings[] = {
     {"a folder with a file in it",
-     [](const fs::path& p) {
+     [](const fs::path& p, const fs::path&) {
        fs::create_directory(p);
        write_file(p / "inner", "keep\n");
      }},
-    {"a symbolic link to a file elsewhere", [](const fs::path& p) { fs::create_symlink("../elsewhere", p); }},
-    {"a dangling symbolic link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }},
-    {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+    {"a symbolic link to a file elsewhere", [](const fs::path& p, const fs::path& e) { fs::create_symlink(e, p); }},
+    {"a dangling symbolic link", [](const fs::path& p, const fs::path&) { fs::create_symlink("nowhere", p); }},
+    {"a FIFO", [](const fs::path& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
 };
 
 TEST_F(Fault, ALookupListingThatIsNoFileIsNotOpened) {
-  write_file(work_.parent_path() / "elsewhere", "[G] a.mkv\n");
+  const fs::path elsewhere = io_ / "elsewhere";
+  write_file(elsewhere, "[G] a.mkv\n");
   for (const odd_listing& odd : odd_listings) {
-    odd.make(work_ / "tagnix.tmp");
+    odd.make(work_ / "tagnix.tmp", elsewhere);
     touch("[G] a.mkv", "data");
     const auto before = snapshot();
     const outcome r = converse({"[G] a.mkv"}, [](const std::string&) { return reply{"y\n"}; });
     EXPECT_EQ(r.out, could_not_open("[G] a.mkv")) << odd.what;
     EXPECT_EQ(snapshot(), before) << odd.what;
-    EXPECT_EQ(slurp(work_.parent_path() / "elsewhere"), "[G] a.mkv\n") << odd.what;
+    EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << odd.what;
     fs::remove_all(work_ / "tagnix.tmp");
   }
-  fs::remove(work_.parent_path() / "elsewhere");
   EXPECT_FALSE(fs::exists(work_ / "nowhere"));
 }
 
 TEST_F(Fault, WithoutADirectoryListingMultipleFileModeEndsSilently) {
-  write_file(work_.parent_path() / "elsewhere", "[G] a.mkv\n");
+  const fs::path elsewhere = io_ / "elsewhere";
+  write_file(elsewhere, "[G] a.mkv\n");
   for (const odd_listing& odd : odd_listings) {
-    odd.make(work_ / "tagnix2.tmp");
+    odd.make(work_ / "tagnix2.tmp", elsewhere);
     touch("[G] a.mkv", "data");
     const auto before = snapshot();
     const outcome r = converse({"*"}, [](const std::string&) { return reply{"y\n"}; });
     EXPECT_EQ(r.out, "") << odd.what;
     EXPECT_EQ(snapshot(), before) << odd.what;
-    EXPECT_EQ(slurp(work_.parent_path() / "elsewhere"), "[G] a.mkv\n") << odd.what;
+    EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << odd.what;
     fs::remove_all(work_ / "tagnix2.tmp");
   }
-  fs::remove(work_.parent_path() / "elsewhere");
   EXPECT_FALSE(fs::exists(work_ / "nowhere"));
 }
 
