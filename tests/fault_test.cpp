@@ -51,12 +51,12 @@ protected:
     std::signal(SIGPIPE, SIG_IGN);
   }
 
-  // The entries of the folder with their contents, listing files included;
+  // Every entry under the folder with its content, listing files included;
   // a folder shows as "<dir>", a symbolic link as "-> target".
   std::map<std::string, std::string> snapshot() const {
     std::map<std::string, std::string> state;
-    for (const auto& e : fs::directory_iterator(work_)) {
-      const std::string n = e.path().filename().string();
+    for (const auto& e : fs::recursive_directory_iterator(work_)) {
+      const std::string n = fs::relative(e.path(), work_).string();
       if (e.is_symlink())
         state[n] = "-> " + fs::read_symlink(e.path()).string();
       else if (e.is_directory())
@@ -315,7 +315,8 @@ TEST_F(Fault, OutputThatNobodyReadsEndsTheRunBeforeAnyRename) {
       after.erase("tagnix.tmp");
       after.erase("tagnix2.tmp");
       EXPECT_EQ(after, before) << what;
-      for (const auto& [entry, ignored] : snapshot()) fs::remove_all(work_ / entry);
+      for (const char* name : {"tagnix.tmp", "tagnix2.tmp"}) fs::remove(work_ / name);
+      for (const std::string& entry : entries()) fs::remove(work_ / entry);
     }
   }
 }
