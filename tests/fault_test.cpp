@@ -3,6 +3,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 
 #include <poll.h>
@@ -319,6 +320,24 @@ TEST_F(Fault, OutputThatNobodyReadsEndsTheRunBeforeAnyRename) {
       for (const std::string& entry : entries()) fs::remove(work_ / entry);
     }
   }
+}
+
+TEST_F(Fault, NamesThatTheListingCannotCarryLoseNothing) {
+  // A line feed splits a name over two listing lines, each of which can be a
+  // real name; a carriage return at the end is taken as part of a line break.
+  const std::vector<std::string> names = {
+      "a\nb [ABCD1234].mkv", "a", "b [ABCD1234].mkv", "c [ABCD1234].mkv\r", "c [ABCD1234].mkv",
+      "\xff\xfe [ABCD1234].mkv", " lead [ABCD1234].mkv", "-n [ABCD1234]", "[G] a.mkv", "a [G].mkv\n",
+  };
+  for (const std::string& name : names) touch(name, name);
+  std::string answers;
+  for (int i = 0; i < 20; ++i) answers += "y\n";
+  run({"*"}, answers);
+  std::multiset<std::string> contents;
+  for (const std::string& entry : entries()) contents.insert(content(entry));
+  EXPECT_EQ(contents, std::multiset<std::string>(names.begin(), names.end()));
+  EXPECT_TRUE(exists("b.mkv"));
+  EXPECT_EQ(content("b.mkv"), "b [ABCD1234].mkv");
 }
 
 TEST_F(Fault, AWordOfAThousandCharactersOrMoreIsCutTo999) {
