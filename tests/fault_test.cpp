@@ -3,8 +3,8 @@
 #include <csignal>
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -358,7 +358,7 @@ TEST_F(Fault, AWordOfAThousandCharactersOrMoreIsCutTo999) {
 
 // The folder is not writable for the user who runs the program: the listings
 // cannot be written. Root writes anywhere, so as root the program runs as
-// nobody, from a copy that nobody can reach.
+// nobody, from a copy in a folder that nobody can reach.
 class ReadOnlyFolder : public Fault {
 protected:
   void SetUp() override {
@@ -414,7 +414,7 @@ protected:
 
 TEST_F(ReadOnlyFolder, NoListingCanBeWrittenSoNothingIsRenamed) {
   touch("[G] a.mkv", "data");
-  // An earlier run's listings, which the lookup cannot replace.
+  // An earlier run's directory listing, which cannot be replaced either.
   touch("tagnix2.tmp", "[G] a.mkv\n");
   fs::permissions(work_ / "tagnix2.tmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   if (!seal()) GTEST_SKIP() << "this user can write into a folder without write permission";
