@@ -108,6 +108,9 @@ protected:
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The program ends with status 0 whatever happened: anything else is a
+    // crash or a sanitizer's report, which fails every test.
+    EXPECT_EQ(result.status, 0) << "the program crashed or a sanitizer reported:\n" << slurp(err);
     result.out = slurp(out);
     result.err = slurp(err);
     return result;

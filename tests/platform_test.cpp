@@ -42,6 +42,8 @@ TEST(ListingReader, SplitsLines) {
       {long_line + "\n", {std::string(999, 'a'), "a"}},
       {std::string(999, 'b') + "\n", {std::string(999, 'b'), ""}},
       {std::string(998, 'c') + "\r\nx\n", {std::string(998, 'c'), "x"}},
+      {std::string(999, 'e') + "\r\nx\n", {std::string(999, 'e'), "", "x"}},
+      {std::string("cr\r\0\n\nx\n", 8), {"cr\r", "", "x"}},
   };
   for (const auto& c : cases) EXPECT_EQ(read_all(c.bytes), c.expected) << "listing \"" << c.bytes.substr(0, 40) << "\"";
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <vector>
 
 #include "cli.h"
@@ -22,7 +23,8 @@ void multiple_file_mode(std::string& word, bool multiple) {
 
   std::FILE* listing = platform::open_listing(platform::DIRECTORY_LISTING);
   if (!listing) return;
-  while (platform::read_listing_line(listing, word)) {
+  // Once standard output has failed, nobody sees a proposal: no more reviews.
+  while (!std::ferror(stdout) && platform::read_listing_line(listing, word)) {
     if (verbose) print("filename:  " + word + "\n");
     review_file(word);
   }

@@ -12,9 +12,10 @@ namespace {
 constexpr std::size_t ONE_LINE_PROPOSAL = 73;
 
 // Reads one whole line of standard input and returns its first character,
-// or EOF when input has ended before any character.
+// or EOF when input has ended before any character. A prompt that could not
+// be shown is not answered: nothing is read.
 int read_answer() {
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) return EOF;
   int first = std::getchar();
   for (int c = first; c != EOF && c != '\n';) c = std::getchar();
   return first;
@@ -71,6 +72,8 @@ void review_file(std::string_view name) {
   const std::string_view names[] = {name, proposed};
   const command rename{verb::ren, names, {}};
   print(platform::shown_text(rename) + "\n");
+  // A rename happens only once its command has been shown.
+  if (std::fflush(stdout) != 0) return;
   platform::run(rename);
 }
 

@@ -42,8 +42,10 @@ bool read_listing_line(std::FILE* listing, std::string& line) {
   if (n > 0 && buffer[n - 1] == '\n') {
     --n;
     if (n > 0 && buffer[n - 1] == '\r') --n;
-  } else if (n > 0 && buffer[n - 1] == '\r') {
-    // A CR LF split by the read limit is still one line break.
+  } else if (n == MAX_LINE && buffer[n - 1] == '\r') {
+    // A CR LF split by the read limit is still one line break. Only a full
+    // read can split one: a shorter read that ends in CR was cut at a NUL
+    // and has had its line break already.
     int next = std::getc(listing);
     if (next == '\n')
       --n;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs one fuzz target built by fuzz/build.sh: fuzz/run.sh strip|listing
+# [libFuzzer options]. New inputs go to build/fuzz/corpus-TARGET, which starts
+# from the seeds in fuzz/seeds/TARGET and, for strip, every real name of
+# ../shared/corpus/names.txt when it is there. A finding lands in build/fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+target=${1:?usage: fuzz/run.sh strip|listing [libFuzzer options]}
+shift
+case "$target" in
+  strip) max_len=1000 ;;   # a name is at most 999 bytes
+  listing) max_len=4096 ;; # room for lines over the read limit
+  *) echo "unknown target: $target" >&2; exit 2 ;;
+esac
+
+corpus=build/fuzz/corpus-$target
+mkdir -p "$corpus"
+names=../shared/corpus/names.txt
+if [ "$target" = strip ] && [ -r "$names" ]; then
+  n=0
+  while IFS= read -r name || [ -n "$name" ]; do
+    printf '%s' "$name" > "$corpus/real-$n"
+    n=$((n + 1))
+  done < "$names"
+fi
+
+exec "build/fuzz/${target}_fuzz" -max_len="$max_len" -timeout=10 -artifact_prefix=build/fuzz/ \
+  "$@" "$corpus" "fuzz/seeds/$target"
