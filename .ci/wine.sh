@@ -39,6 +39,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i </dev/null >/dev/null 2>&1
 fi
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+# Wine sets COMSPEC from the registry over the Unix environment's: without the
+# registry value, each test's COMSPEC (or none) is what the program sees.
+wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
+  /v ComSpec /f </dev/null >/dev/null 2>&1 || true
 
 echo "== Windows unit tests under Wine"
 ctest --preset windows

@@ -89,6 +89,13 @@ protected:
     return run(args, input);
   }
 
+  // A listing left by an earlier run would be read again if a command did not
+  // run at all; tests that run the program in a loop start each run without.
+  void remove_listings() {
+    fs::remove(work_ / "tagnix.tmp");
+    fs::remove(work_ / "tagnix2.tmp");
+  }
+
   scoped_env comspec_{"COMSPEC", WINE_CMD};
   scoped_env dircmd_{"DIRCMD", nullptr};
 };
@@ -125,6 +132,7 @@ TEST_F(WineSingleFile, KeepsPercentSignsLiteral) {
   for (const std::string stem : {"%PATH%", "50%off%", "%off", "100%", "a%%b", "%cd%", "%~0"}) {
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
     touch(name, stem);
+    remove_listings();
     const outcome r = run({name}, "y\n");
     EXPECT_EQ(r.out, renamed(name, proposed)) << stem << "\nstderr: " << r.err;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
@@ -137,6 +145,7 @@ TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
   for (const std::string stem : {"a & echo X", "a ^ b", "!PATH! !x!", "x (q) b)", "a;b", "a,b=c", "a ^& b", "a&&echo X"}) {
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
     touch(name, stem);
+    remove_listings();
     const outcome r = run({name}, "y\n");
     EXPECT_EQ(r.out, renamed(name, proposed)) << stem << "\nstderr: " << r.err;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
@@ -149,6 +158,7 @@ TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
 TEST_F(WineSingleFile, NeverHandsOnANameWindowsCannotHold) {
   for (const std::string name : {"x\" & echo X > X & \".mkv", "a\x01 [ABCD1234].mkv"}) {
     touch("[ABCD1234].mkv");
+    remove_listings();
     const outcome r = run({name}, "y\n");
     EXPECT_EQ(r.out, not_located(name, "")) << name;
     EXPECT_EQ(entries(), std::vector<std::string>{"[ABCD1234].mkv"}) << name;
@@ -166,6 +176,7 @@ TEST_F(WineSingleFile, RenamesNamesBeyondAscii) {
   };
   for (const auto& c : cases) {
     touch(c.name, "data");
+    remove_listings();
     const outcome r = run_in_console({c.name}, "y\n");
     EXPECT_EQ(r.out, renamed(c.name, c.proposed)) << c.name;
     EXPECT_EQ(entries(), std::vector<std::string>{c.proposed}) << c.name;
@@ -198,17 +209,22 @@ TEST_F(WineSingleFile, IgnoresDircmd) {
   touch("Show [ABCD1234].MKV");
   for (const char* preset : {"/l", "/s", "/o-n", "/l /s"}) {
     const scoped_env dircmd("DIRCMD", preset);
+    remove_listings();
     EXPECT_EQ(run({"Show [ABCD1234].MKV"}, "n\n").out, asked("Show [ABCD1234].MKV", "Show.MKV")) << preset;
   }
 }
 
 // A COMSPEC that cannot be started, or that is a relative name, gives way to
-// cmd.exe of the system folder, never to a cmd.exe of the current folder.
+// cmd.exe of the system folder, never to a cmd.exe of the current folder (a
+// copy of tagnix.exe here, which would print its own lines). Wine starts its
+// built-in cmd.exe for any missing path that ends in cmd.exe, so the missing
+// interpreter has another name.
 TEST_F(WineSingleFile, FallsBackToTheSystemInterpreter) {
   touch("[G] a.mkv");
   fs::copy_file(binary(), work_ / "cmd.exe");
-  for (const char* comspec : {"C:\\nowhere\\cmd.exe", "cmd.exe", "", static_cast<const char*>(nullptr)}) {
+  for (const char* comspec : {"C:\\nowhere\\shell.exe", "cmd.exe", ".\\cmd.exe", "", static_cast<const char*>(nullptr)}) {
     const scoped_env env("COMSPEC", comspec);
+    remove_listings();
     EXPECT_EQ(run({"[G] a.mkv"}, "n\n").out, asked("[G] a.mkv", "a [G].mkv")) << (comspec ? comspec : "unset");
   }
 }
@@ -239,6 +255,7 @@ TEST_F(WineMultipleFiles, SplitsAPatternAtBlanksAndKeepsTheDot) {
 TEST_F(WineMultipleFiles, RunsNothingFromAPattern) {
   touch("a [ABCD1234].avi");
   for (const char* word : {"*.avi & echo X > X", "*.avi > X", "*.avi | echo X > X", "*.avi %PATH% X"}) {
+    remove_listings();
     EXPECT_EQ(run({word}, "n\n").out, asked("a [ABCD1234].avi", "a.avi")) << word;
     EXPECT_EQ(entries(), std::vector<std::string>{"a [ABCD1234].avi"}) << word;
   }
@@ -259,6 +276,7 @@ TEST_F(WineMultipleFiles, IgnoresDircmd) {
   touch("sub/c.mkv");
   for (const char* preset : {"/l", "/s", "/o-n"}) {
     const scoped_env dircmd("DIRCMD", preset);
+    remove_listings();
     EXPECT_EQ(run({"*.mkv"}).out, nothing_to_do("a.mkv") + nothing_to_do("B.mkv")) << preset;
   }
 }
