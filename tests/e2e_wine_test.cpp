@@ -9,9 +9,12 @@
 // - its stderr texts are Wine's ("File already exists.", then a blank line);
 // - Wine's dir sorts a listing by locale, not by bytes.
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "e2e.h"
+#include "tags/tags.h"
 
 namespace tagnix::e2e {
 namespace {
@@ -279,6 +282,67 @@ TEST_F(WineMultipleFiles, IgnoresDircmd) {
     remove_listings();
     EXPECT_EQ(run({"*.mkv"}).out, nothing_to_do("a.mkv") + nothing_to_do("B.mkv")) << preset;
   }
+}
+
+std::string folded(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// What Windows can hold as it is: no forbidden character, no trailing dot or
+// blank (Win32 drops them), no device name, and short enough that the
+// folder's path and the name stay within MAX_PATH.
+bool windows_name(const std::string& name) {
+  if (name.empty() || name.size() > 200 || name.front() == '.' || name.back() == '.' || name.back() == ' ')
+    return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*?:<>|/\\").find(c) != std::string_view::npos)
+      return false;
+  const std::string stem = folded(name.substr(0, name.find('.')));
+  for (const char* device : {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "lpt1", "lpt2", "lpt3"})
+    if (stem == device) return false;
+  return true;
+}
+
+// The corpus in one folder, every proposal taken. Wine's listing order differs
+// from the POSIX build's, so the folder holds only names whose proposals
+// collide with nothing (letter case ignored, as Windows does): the outcome is
+// then the same in any order.
+TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
+  std::ifstream corpus(TAGNIX_CORPUS);
+  if (!corpus) GTEST_SKIP() << "no corpus at " << TAGNIX_CORPUS;
+  std::map<std::string, std::string> proposals; // name -> proposal, or the name when nothing is asked
+  std::map<std::string, int> taken;             // folded name -> how many names claim it
+  for (std::string line; std::getline(corpus, line);) {
+    if (!windows_name(line) || proposals.count(line)) continue;
+    std::string proposed;
+    if (!strip(line, proposed)) proposed = line;
+    if (proposed != line && !windows_name(proposed)) continue;
+    proposals[line] = proposed;
+  }
+  for (const auto& [name, proposed] : proposals) {
+    ++taken[folded(name)];
+    if (proposed != name) ++taken[folded(proposed)];
+  }
+  std::set<std::string> expected;
+  int prompts = 0;
+  for (const auto& [name, proposed] : proposals) {
+    if (taken[folded(name)] > 1 || (proposed != name && taken[folded(proposed)] > 1)) continue;
+    touch(name);
+    expected.insert(proposed);
+    if (proposed != name) ++prompts;
+  }
+
+  std::string answers;
+  for (int i = 0; i < prompts; ++i) answers += "y\n";
+  const outcome r = run_in_console({"*"}, answers);
+  const std::vector<std::string> after = entries();
+  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), expected);
+  std::size_t shown = 0;
+  for (std::size_t at = 0; (at = r.out.find(PROMPT, at)) != std::string::npos; at += PROMPT.size()) ++shown;
+  EXPECT_EQ(shown, static_cast<std::size_t>(prompts));
+  EXPECT_GT(prompts, 300);
 }
 
 } // namespace
