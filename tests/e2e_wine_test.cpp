@@ -8,7 +8,9 @@
 //   break the program prints is CR LF;
 // - its stderr texts are Wine's ("File already exists.", then a blank line);
 // - Wine's dir sorts a listing by locale, not by bytes.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -337,8 +339,14 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
   std::string answers;
   for (int i = 0; i < prompts; ++i) answers += "y\n";
   const outcome r = run_in_console({"*"}, answers);
-  const std::vector<std::string> after = entries();
-  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), expected);
+  const std::vector<std::string> entries_after = entries();
+  const std::set<std::string> after(entries_after.begin(), entries_after.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), after.begin(), after.end(), std::back_inserter(missing));
+  std::set_difference(after.begin(), after.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  EXPECT_TRUE(missing.empty() && extra.empty())
+      << "missing " << testing::PrintToString(missing) << "\nunexpected " << testing::PrintToString(extra)
+      << "\nconsole:\n" << r.err;
   std::size_t shown = 0;
   for (std::size_t at = 0; (at = r.out.find(PROMPT, at)) != std::string::npos; at += PROMPT.size()) ++shown;
   EXPECT_EQ(shown, static_cast<std::size_t>(prompts));
