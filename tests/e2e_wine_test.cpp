@@ -106,6 +106,7 @@ protected:
 };
 
 using WineSingleFile = Wine;
+using WineMultipleFiles = Wine;
 
 TEST_F(WineSingleFile, RenamesOnYOnly) {
   touch("[G] a [ABCD1234].mkv", "data");
@@ -199,6 +200,20 @@ TEST_F(WineSingleFile, LeavesANonAsciiNameAloneWithoutAConsole) {
   EXPECT_EQ(entries(), std::vector<std::string>{"Café [x264].mkv"});
 }
 
+// Without a console the interpreter's listing goes through its ANSI code page,
+// whose best-fit mapping turns fullwidth ＂ ＆ ％ into " & %. The listed name
+// then holds a double quote, so it is never handed on.
+TEST_F(WineMultipleFiles, NeverHandsOnABestFitName) {
+  const std::string name = "a＂ ＆ echo X ＂ ％PATH％ [ABCD1234].avi";
+  const std::string best_fit = "a\" & echo X \" %PATH% [ABCD1234].avi";
+  touch(name, "data");
+  const outcome r = run({"*.avi"}, "y\n");
+  EXPECT_EQ(content("tagnix2.tmp"), best_fit + "\r\n");
+  EXPECT_EQ(r.out, not_located(best_fit, ""));
+  EXPECT_EQ(entries(), std::vector<std::string>{name});
+  EXPECT_EQ(content(name), "data");
+}
+
 TEST_F(WineSingleFile, DoesNotTakeAFolderForAFile) {
   fs::create_directory(work_ / "Show [ABCD1234]");
   touch("Show [ABCD1234]/x.mkv");
@@ -233,8 +248,6 @@ TEST_F(WineSingleFile, FallsBackToTheSystemInterpreter) {
     EXPECT_EQ(run({"[G] a.mkv"}, "n\n").out, asked("[G] a.mkv", "a [G].mkv")) << (comspec ? comspec : "unset");
   }
 }
-
-using WineMultipleFiles = Wine;
 
 TEST_F(WineMultipleFiles, ReviewsEveryMatchInListingOrder) {
   for (const char* name : {"[B] two [ABCD1234].mkv", "[A] one (x264).MKV", "three.mkv", "skip [ABCD1234].avi"})
