@@ -47,7 +47,7 @@ wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager\Environme
 echo "== Windows unit tests under Wine"
 ctest --preset windows
 
-echo "== Windows end to end under Wine"
+echo "== Windows end to end under Wine (TAGNIX_WINE_CORPUS=1 adds the corpus run)"
 TAGNIX_E2E_RUNNER=wine \
 TAGNIX_E2E_BINARY="$PWD/build/windows/tagnix.exe" \
 COMSPEC='C:\windows\system32\cmd.exe' \
