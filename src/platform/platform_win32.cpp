@@ -113,8 +113,10 @@ void interpret(const std::wstring& text) {
   std::vector<wchar_t> environment = interpreter_environment();
   const std::wstring comspec = environment_variable(L"COMSPEC");
   if (!comspec.empty() && absolute(comspec) && start_and_wait(comspec, text, environment)) return;
+  // Tried even when COMSPEC names this very file: a second start is harmless,
+  // as the first did not run, and under Wine a start has failed now and then.
   const std::wstring fallback = system_interpreter();
-  if (!fallback.empty() && fallback != comspec && start_and_wait(fallback, text, environment)) return;
+  if (!fallback.empty() && start_and_wait(fallback, text, environment)) return;
   std::fputs("The system cannot find the file specified.\n", stderr);
 }
 
