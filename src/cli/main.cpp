@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
+  platform::console_begin();
 
   std::string name = words[1].substr(0, platform::MAX_NAME);
   bool multiple = false;
@@ -75,5 +76,6 @@ int main(int argc, char** argv) {
     review_file(name);
   }
   std::fflush(stdout);
+  platform::console_end();
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,5 +53,23 @@ void close_listing(std::FILE* listing);
 
 // The command-line words as UTF-8 strings, the program's own first.
 std::vector<std::string> command_words(int argc, char** argv);
+
+// The Windows command interpreter's text for the command, run as
+// `cmd /d /e:on /v:off /c TEXT`: each name or pattern piece in double quotes
+// and every % in it escaped, so that the interpreter runs exactly the dir or
+// ren. Nothing when a word holds what no Windows name can (", a control
+// character, broken UTF-8, U+FFFD), is empty, or would be a switch of dir:
+// such a command is never run. Pure, and built on every platform.
+std::optional<std::string> interpreter_text(const command& c);
+
+// Sets the console up while the program runs (on Windows: UTF-8 output, so
+// that the interpreter writes its listings in UTF-8), and puts it back.
+#ifdef _WIN32
+void console_begin();
+void console_end();
+#else
+inline void console_begin() {}
+inline void console_end() {}
+#endif
 
 } // namespace tagnix::platform

@@ -1,0 +1,187 @@
+// The Windows command layer: every command goes through the command
+// interpreter, as cmd /d /e:on /v:off /c TEXT with the text that
+// interpreter_text renders. Names are UTF-8 inside the program and UTF-16 at
+// every Windows call; nothing is converted through a narrow code page.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <share.h>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// The words of the command line arrive as typed: a pattern such as *.avi is
+// multiple file mode's to give to dir.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace tagnix::platform {
+
+namespace {
+
+// Empty when `s` is not UTF-8: no lossy conversion ever reaches a call.
+std::wstring wide(std::string_view s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+// A lone surrogate becomes U+FFFD, which no command accepts.
+std::string narrow(std::wstring_view s) {
+  if (s.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring environment_variable(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};
+    if (n < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(n);
+  }
+}
+
+// A relative path would be looked for in the current folder first: the one
+// that holds the user's downloads.
+bool absolute(std::wstring_view path) {
+  if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
+  return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+std::wstring system_interpreter() {
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::wstring(dir, n) + L"\\cmd.exe";
+}
+
+// Our environment without DIRCMD: its preset switches (/l, /s, /o-n) would
+// change every listing.
+std::vector<wchar_t> interpreter_environment() {
+  std::vector<wchar_t> block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = env; *entry; entry += std::wcslen(entry) + 1) {
+      const std::wstring_view e = entry;
+      if (e.size() >= 7 && CompareStringOrdinal(e.data(), 7, L"DIRCMD=", 7, TRUE) == CSTR_EQUAL) continue;
+      block.insert(block.end(), e.begin(), e.end());
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  if (block.empty()) block.push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, std::vector<wchar_t>& environment) {
+  std::wstring line = L"\"" + interpreter + L"\" /d /e:on /v:off /c " + text;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+void interpret(const std::wstring& text) {
+  std::vector<wchar_t> environment = interpreter_environment();
+  const std::wstring comspec = environment_variable(L"COMSPEC");
+  if (!comspec.empty() && absolute(comspec) && start_and_wait(comspec, text, environment)) return;
+  // Tried even when COMSPEC names this very file: a second start is harmless,
+  // as the first did not run, and under Wine a start has failed now and then.
+  const std::wstring fallback = system_interpreter();
+  if (!fallback.empty() && start_and_wait(fallback, text, environment)) return;
+  std::fputs("The system cannot find the file specified.\n", stderr);
+}
+
+// What a dir of a word that no file can bear leaves: an empty listing.
+void write_empty_listing(std::string_view listing) {
+  const HANDLE file = CreateFileW(wide(listing).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  std::fputs("File Not Found\n", stderr);
+}
+
+UINT saved_output_cp = 0;
+
+BOOL WINAPI restore_on_break(DWORD) {
+  console_end();
+  return FALSE;
+}
+
+} // namespace
+
+void run(const command& c) {
+  std::fflush(stdout);
+  const std::optional<std::string> text = interpreter_text(c);
+  if (!text) {
+    if (c.what == verb::ren)
+      std::fputs("The syntax of the command is incorrect.\n", stderr);
+    else
+      write_empty_listing(c.listing);
+    return;
+  }
+  interpret(wide(*text));
+}
+
+std::FILE* open_listing(const char* file) {
+  const std::wstring path = wide(file);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return nullptr;
+  // Binary: the reader takes CR LF as one line break itself, and a text-mode
+  // read would end the listing at a ^Z byte.
+  return _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
+}
+
+std::vector<std::string> command_words(int argc, char** argv) {
+  int n = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!words) return {argv, argv + argc};
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back(narrow(words[i]));
+  LocalFree(words);
+  return out;
+}
+
+void console_begin() {
+  const UINT current = GetConsoleOutputCP();
+  if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    saved_output_cp = current;
+    SetConsoleCtrlHandler(restore_on_break, TRUE);
+  }
+}
+
+void console_end() {
+  if (saved_output_cp != 0) SetConsoleOutputCP(saved_output_cp);
+  saved_output_cp = 0;
+}
+
+} // namespace tagnix::platform
