@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +122,38 @@ TEST_F(DirCommand, MatchesWildcardsLiterallyOtherwise) {
 }
 
 TEST_F(DirCommand, ListsItsOwnListingFile) { EXPECT_EQ(dir({"*"}), "tagnix2.tmp\n"); }
+
+// Far more names than the lister sorts in one batch, so that the order comes
+// from merging sorted runs; the letter case is mixed so that folding and the
+// tie-break on the raw bytes both matter.
+TEST_F(DirCommand, ListsALargeFolderInOrder) {
+  std::mt19937 random(5);
+  const std::string letters = "aAbBzZ_ [](). 09";
+  std::vector<std::string> names = {DIRECTORY_LISTING};
+  for (int i = 0; i < 6000; ++i) {
+    std::string name(1, letters[random() % 6]); // never hidden
+    for (std::size_t k = 0, n = 20 + random() % 60; k < n; ++k) name += letters[random() % letters.size()];
+    name += ".mkv";
+    touch(name);
+    names.push_back(name);
+  }
+  touch("Ab.mkv");
+  touch("aB.mkv");
+  names.insert(names.end(), {"Ab.mkv", "aB.mkv"});
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  auto folded = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return std::pair(folded(a), a) < std::pair(folded(b), b); });
+  std::string expected;
+  for (const std::string& name : names) expected += name + "\n";
+  EXPECT_EQ(dir({"*"}), expected);
+  EXPECT_EQ(dir({"*.mkv", "tagnix2.tmp"}), expected.substr(0, expected.find("tagnix2.tmp\n")) +
+                                               expected.substr(expected.find("tagnix2.tmp\n") + 12) + "tagnix2.tmp\n");
+}
 
 TEST_F(DirCommand, OverwritesALongerListing) {
   touch(DIRECTORY_LISTING, std::string(5000, 'z') + "\n");

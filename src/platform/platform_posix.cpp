@@ -6,6 +6,10 @@
 #endif
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <queue>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +63,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 }
 
 // The listing order: bytes with ASCII letters folded, ties by the raw bytes.
-bool listing_before(const std::string& a, const std::string& b) {
+bool listing_before(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(fold(a[i]));
@@ -74,19 +78,169 @@ bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The entries of `dir` that `keep` accepts, in listing order.
-template <typename Keep> std::vector<std::string> scan(const char* dir, Keep keep) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir)) {
-    while (const dirent* e = readdir(d)) {
-      if (is_dot_entry(e->d_name)) continue;
-      std::string_view name = e->d_name;
-      if (keep(name)) names.emplace_back(name);
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
-    closedir(d);
+    data.remove_prefix(static_cast<std::size_t>(n));
   }
-  std::sort(names.begin(), names.end(), listing_before);
-  return names;
+  return true;
+}
+
+// The listing as it is written, one line per name, in blocks; `size` counts
+// every byte so that a longer old listing can be cut to the new length.
+struct listing_out {
+  int fd;
+  std::size_t size = 0;
+  std::size_t used = 0;
+  bool failed = false;
+  char block[16 * 1024];
+};
+
+void flush(listing_out& out) {
+  if (out.used > 0 && !write_all(out.fd, {out.block, out.used})) out.failed = true;
+  out.used = 0;
+}
+
+void put_line(listing_out& out, std::string_view name) {
+  out.size += name.size() + 1;
+  if (out.used + name.size() + 1 > sizeof out.block) {
+    flush(out);
+    if (name.size() + 1 > sizeof out.block) {
+      if (!write_all(out.fd, name) || !write_all(out.fd, "\n")) out.failed = true;
+      return;
+    }
+  }
+  std::memcpy(out.block + out.used, name.data(), name.size());
+  out.used += name.size();
+  out.block[out.used++] = '\n';
+}
+
+// A folder is listed in sorted order in bounded memory: its names are read in
+// batches of about BATCH_BYTES; when there is more than one batch, each is
+// sorted and spilled as a run into an unnamed temporary file, and the runs
+// are merged into the listing.
+constexpr std::size_t BATCH_BYTES = 128 * 1024;
+constexpr std::size_t RUN_BLOCK = 4096;
+
+// Adds the entries that `keep` accepts to `batch`, each ended by a NUL (which
+// no name holds), until it holds `budget` bytes: true then, false at the end
+// of the folder.
+template <typename Keep> bool gather(DIR* d, Keep& keep, std::size_t budget, std::string& batch) {
+  while (const dirent* e = readdir(d)) {
+    if (is_dot_entry(e->d_name)) continue;
+    const std::string_view name = e->d_name;
+    if (!keep(name)) continue;
+    batch.append(name).push_back('\0');
+    if (batch.size() >= budget) return true;
+  }
+  return false;
+}
+
+void sort_batch(const std::string& batch, std::vector<std::string_view>& sorted) {
+  sorted.clear();
+  for (std::size_t at = 0; at < batch.size();) {
+    const std::size_t end = batch.find('\0', at);
+    sorted.emplace_back(batch.data() + at, end - at);
+    at = end + 1;
+  }
+  std::sort(sorted.begin(), sorted.end(), listing_before);
+}
+
+// One sorted run of the spill file, read a block at a time.
+struct run {
+  off_t next, end;
+  std::string block;
+  std::size_t at = 0;
+  std::string_view name;
+};
+
+// Moves to the run's next name; false when the run is used up.
+bool advance(run& r, int fd) {
+  for (;;) {
+    const std::size_t nul = r.block.find('\0', r.at);
+    if (nul != std::string::npos) {
+      r.name = std::string_view(r.block).substr(r.at, nul - r.at);
+      r.at = nul + 1;
+      return true;
+    }
+    r.block.erase(0, r.at);
+    r.at = 0;
+    if (r.next >= r.end) return false;
+    const std::size_t kept = r.block.size();
+    const auto want = static_cast<std::size_t>(std::min<off_t>(RUN_BLOCK, r.end - r.next));
+    r.block.resize(kept + want);
+    const ssize_t got = pread(fd, r.block.data() + kept, want, r.next);
+    if (got <= 0) return false;
+    r.block.resize(kept + static_cast<std::size_t>(got));
+    r.next += got;
+  }
+}
+
+// Spills `batch` and the rest of the folder as sorted runs and merges them
+// into `out`. False, with nothing written to `out`, when there is no spill
+// file to be had.
+template <typename Keep>
+bool list_spilled(DIR* d, Keep& keep, std::string& batch, std::vector<std::string_view>& sorted, listing_out& out) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> spill(std::tmpfile(), &std::fclose);
+  if (!spill) return false;
+  std::vector<run> runs;
+  off_t at = 0;
+  for (bool more = true; !batch.empty();) {
+    sort_batch(batch, sorted);
+    const off_t begin = at;
+    for (std::string_view name : sorted) {
+      std::fwrite(name.data(), 1, name.size() + 1, spill.get()); // with its NUL
+      at += static_cast<off_t>(name.size() + 1);
+    }
+    runs.push_back({begin, at, {}, 0, {}});
+    batch.clear();
+    if (more) more = gather(d, keep, BATCH_BYTES, batch);
+  }
+  if (std::fflush(spill.get()) != 0 || std::ferror(spill.get())) return false;
+  std::string().swap(batch);
+  std::vector<std::string_view>().swap(sorted);
+
+  const int fd = fileno(spill.get());
+  const auto later = [&runs](std::size_t a, std::size_t b) { return listing_before(runs[b].name, runs[a].name); };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> next(later);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runs[i].block.reserve(RUN_BLOCK + NAME_MAX + 1);
+    if (advance(runs[i], fd)) next.push(i);
+  }
+  while (!next.empty()) {
+    const std::size_t i = next.top();
+    next.pop();
+    put_line(out, runs[i].name);
+    if (advance(runs[i], fd)) next.push(i);
+  }
+  return true;
+}
+
+// Writes the entries of the folder `path` that `keep` accepts to `out`, in
+// listing order.
+template <typename Keep> void list_folder(const char* path, Keep keep, listing_out& out) {
+  DIR* d = opendir(path);
+  if (!d) return;
+  std::string batch;
+  batch.reserve(BATCH_BYTES + NAME_MAX + 1);
+  std::vector<std::string_view> sorted;
+  if (gather(d, keep, BATCH_BYTES, batch)) {
+    if (list_spilled(d, keep, batch, sorted, out)) {
+      closedir(d);
+      return;
+    }
+    // No spill file: the whole folder is sorted in memory instead.
+    rewinddir(d);
+    batch.clear();
+    gather(d, keep, SIZE_MAX, batch);
+  }
+  closedir(d);
+  sort_batch(batch, sorted);
+  for (std::string_view name : sorted) put_line(out, name);
 }
 
 bool hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
@@ -94,37 +248,32 @@ bool hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 // What dir lists for one word: the entry of that exact name (one fstatat, no
 // scan), a folder's contents, the matches of a pattern, or the entries that
 // differ from the word only in letter case.
-void list_word(std::string_view word, std::string& out) {
-  const std::string path(word);
+void list_word(std::string_view word, listing_out& out) {
+  // Every name the program looks up fits here, so a lookup costs no allocation.
+  char small[MAX_NAME + 1];
+  std::string large;
+  const char* path = small;
+  if (word.size() < sizeof small) {
+    std::memcpy(small, word.data(), word.size());
+    small[word.size()] = '\0';
+  } else {
+    path = large.assign(word).c_str();
+  }
   struct stat st;
-  if (!path.empty() && fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (!word.empty() && fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) {
-      for (const std::string& name : scan(path.c_str(), [](std::string_view n) { return !hidden(n); }))
-        out.append(name).push_back('\n');
+      list_folder(path, [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
-      out.append(slash == std::string_view::npos ? word : word.substr(slash + 1)).push_back('\n');
+      put_line(out, slash == std::string_view::npos ? word : word.substr(slash + 1));
     }
     return;
   }
   if (word.empty() || word.find('/') != std::string_view::npos) return;
-  std::vector<std::string> names;
   if (has_wildcard(word))
-    names = scan(".", [word](std::string_view n) { return !hidden(n) && wildcard_match(word, n); });
+    list_folder(".", [word](std::string_view n) { return !hidden(n) && wildcard_match(word, n); }, out);
   else
-    names = scan(".", [word](std::string_view n) { return equal_folded(word, n); });
-  for (const std::string& name : names) out.append(name).push_back('\n');
-}
-
-void write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
+    list_folder(".", [word](std::string_view n) { return equal_folded(word, n); }, out);
 }
 
 const char* const DUPLICATE = "A duplicate file name exists, or the file cannot be found.";
@@ -153,17 +302,21 @@ void dir(const command& c) {
     close(fd);
     return;
   }
-  std::string out;
+  listing_out out;
+  out.fd = fd;
   for (std::string_view word : c.words) list_word(word, out);
-  // Overwrite in place, then cut to length: truncating to zero first makes
-  // ext4 flush the file to disk at close, which costs more than the lookup.
-  write_all(fd, out);
-  if (ftruncate(fd, static_cast<off_t>(out.size())) != 0) {
-    // A listing that cannot be cut keeps a stale tail; better none at all.
-    (void)ftruncate(fd, 0);
+  flush(out);
+  // Overwrite in place and cut to length only where the old listing was
+  // longer: truncating to zero first makes ext4 flush the file to disk at
+  // close, and even a cut to the same length costs a journal entry.
+  if (out.failed || static_cast<std::size_t>(st.st_size) > out.size) {
+    if (ftruncate(fd, static_cast<off_t>(out.size)) != 0) {
+      // A listing that cannot be cut keeps a stale tail; better none at all.
+      (void)ftruncate(fd, 0);
+    }
   }
   close(fd);
-  if (out.empty()) say("File Not Found");
+  if (out.size == 0) say("File Not Found");
 }
 
 const char* message_for(int error) {
