@@ -78,20 +78,24 @@ bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-bool write_all(int fd, std::string_view data) {
+// Writes at `offset` rather than at the descriptor's position, which the
+// reader of the lookup listing moves.
+bool write_all(int fd, std::string_view data, off_t offset) {
   while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
+    const ssize_t n = pwrite(fd, data.data(), data.size(), offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
   }
   return true;
 }
 
-// The listing as it is written, one line per name, in blocks; `size` counts
-// every byte so that a longer old listing can be cut to the new length.
+// The listing as it is written from its start, one line per name, in
+// blocks; `size` counts every byte so that a longer old listing can be cut
+// to the new length.
 struct listing_out {
   int fd;
   std::size_t size = 0;
@@ -101,22 +105,26 @@ struct listing_out {
 };
 
 void flush(listing_out& out) {
-  if (out.used > 0 && !write_all(out.fd, {out.block, out.used})) out.failed = true;
+  const auto at = static_cast<off_t>(out.size - out.used);
+  if (out.used > 0 && !write_all(out.fd, {out.block, out.used}, at)) out.failed = true;
   out.used = 0;
 }
 
 void put_line(listing_out& out, std::string_view name) {
-  out.size += name.size() + 1;
   if (out.used + name.size() + 1 > sizeof out.block) {
     flush(out);
     if (name.size() + 1 > sizeof out.block) {
-      if (!write_all(out.fd, name) || !write_all(out.fd, "\n")) out.failed = true;
+      const auto at = static_cast<off_t>(out.size);
+      if (!write_all(out.fd, name, at) || !write_all(out.fd, "\n", at + static_cast<off_t>(name.size())))
+        out.failed = true;
+      out.size += name.size() + 1;
       return;
     }
   }
   std::memcpy(out.block + out.used, name.data(), name.size());
   out.used += name.size();
   out.block[out.used++] = '\n';
+  out.size += name.size() + 1;
 }
 
 // A folder is listed in sorted order in bounded memory: its names are read in
@@ -281,26 +289,98 @@ const char* const SYNTAX = "The syntax of the command is incorrect.";
 const char* const DENIED = "Access is denied.";
 const char* const BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.";
 
+// What the program printed comes first: standard output is flushed here, not
+// before every command, as the commands say nothing else.
 void say(const char* message) {
+  std::fflush(stdout);
   std::fputs(message, stderr);
   std::fputc('\n', stderr);
+}
+
+// The lookup listing is written and read back once for every file. Its
+// descriptor, opened for reading and writing, is kept from one lookup to the
+// next for as long as the name still leads to the same file with the same
+// mode; otherwise the listing is opened afresh, as it would be every time.
+struct kept_listing {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  mode_t mode = 0;
+  bool fresh = false; // written by the last command run
+};
+kept_listing kept;
+
+void drop_kept() {
+  if (kept.fd >= 0) close(kept.fd);
+  kept = {};
+}
+
+#ifdef __GLIBC__
+// A reader over the kept descriptor with a position of its own: closing it
+// leaves the descriptor open.
+struct kept_reader {
+  int fd;
+  off_t at;
+};
+
+ssize_t read_kept(void* cookie, char* buffer, std::size_t size) {
+  auto* r = static_cast<kept_reader*>(cookie);
+  const ssize_t n = pread(r->fd, buffer, size, r->at);
+  if (n > 0) r->at += n;
+  return n;
+}
+
+int close_kept(void* cookie) {
+  delete static_cast<kept_reader*>(cookie);
+  return 0;
+}
+
+std::FILE* open_kept() {
+  auto* r = new kept_reader{kept.fd, 0};
+  std::FILE* f = fopencookie(r, "r", {read_kept, nullptr, nullptr, close_kept});
+  if (!f) delete r;
+  return f;
+}
+#else
+std::FILE* open_kept() { return nullptr; }
+#endif
+
+bool still_kept(const char* listing, struct stat& st) {
+  return kept.fd >= 0 && fstatat(AT_FDCWD, listing, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == kept.dev &&
+         st.st_ino == kept.ino && st.st_mode == kept.mode;
 }
 
 void dir(const command& c) {
   // The listing file exists before anything is listed, so a pattern that
   // matches it lists it, as the interpreter's redirection does.
   const std::string listing(c.listing);
-  // Never through a symbolic link, and never waiting on a FIFO: the listing
-  // is written into this folder or not at all.
-  const int fd = open(listing.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    say(errno == EACCES || errno == EPERM || errno == EROFS ? DENIED : "The system cannot find the path specified.");
-    return;
-  }
+  const bool lookup = c.listing == LOOKUP_LISTING;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return;
+  int fd = -1;
+  if (lookup && still_kept(listing.c_str(), st)) {
+    fd = kept.fd;
+  } else {
+    if (lookup) drop_kept();
+    // Never through a symbolic link, and never waiting on a FIFO: the listing
+    // is written into this folder or not at all.
+    const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    if (lookup) fd = open(listing.c_str(), O_RDWR | flags, 0666);
+    const bool keep = fd >= 0;
+    if (fd < 0) fd = open(listing.c_str(), O_WRONLY | flags, 0666);
+    if (fd < 0) {
+      say(errno == EACCES || errno == EPERM || errno == EROFS ? DENIED : "The system cannot find the path specified.");
+      return;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return;
+    }
+    if (keep) {
+      kept.fd = fd;
+      kept.dev = st.st_dev;
+      kept.ino = st.st_ino;
+      kept.mode = st.st_mode;
+    }
   }
   listing_out out;
   out.fd = fd;
@@ -315,7 +395,10 @@ void dir(const command& c) {
       (void)ftruncate(fd, 0);
     }
   }
-  close(fd);
+  if (fd == kept.fd)
+    kept.fresh = true;
+  else
+    close(fd);
   if (out.size == 0) say("File Not Found");
 }
 
@@ -394,7 +477,7 @@ void ren(const command& c) {
 } // namespace
 
 void run(const command& c) {
-  std::fflush(stdout);
+  kept.fresh = false;
   switch (c.what) {
   case verb::dir_name:
   case verb::dir_patterns:
@@ -407,6 +490,12 @@ void run(const command& c) {
 }
 
 std::FILE* open_listing(const char* file) {
+  // Right after a lookup, its listing is read back through the kept
+  // descriptor, which the lookup has just checked against the name.
+  if (kept.fresh && std::strcmp(file, LOOKUP_LISTING) == 0) {
+    kept.fresh = false;
+    if (std::FILE* listing = open_kept()) return listing;
+  }
   const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
