@@ -321,6 +321,7 @@ void drop_kept() {
 struct kept_reader {
   int fd;
   off_t at;
+  char buffer[4096]; // rather than one allocated and freed for every lookup
 };
 
 ssize_t read_kept(void* cookie, char* buffer, std::size_t size) {
@@ -336,9 +337,14 @@ int close_kept(void* cookie) {
 }
 
 std::FILE* open_kept() {
-  auto* r = new kept_reader{kept.fd, 0};
+  auto* r = new kept_reader; // the buffer is left uninitialised
+  r->fd = kept.fd;
+  r->at = 0;
   std::FILE* f = fopencookie(r, "r", {read_kept, nullptr, nullptr, close_kept});
-  if (!f) delete r;
+  if (!f)
+    delete r;
+  else
+    setvbuf(f, r->buffer, _IOFBF, sizeof r->buffer);
   return f;
 }
 #else
