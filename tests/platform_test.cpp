@@ -170,6 +170,42 @@ TEST_F(DirCommand, NeverWritesThroughASymbolicLink) {
   EXPECT_EQ(open_listing(DIRECTORY_LISTING), nullptr);
 }
 
+// The lookup listing is written through a descriptor kept from one lookup to
+// the next: whatever happens to the file in between, each lookup leaves the
+// file named tagnix.tmp holding exactly its own listing, or writes nothing.
+TEST_F(DirCommand, EveryLookupWritesTheFileOfThatName) {
+  touch("a.mkv");
+  touch("long name.mkv");
+  auto lookup = [](std::string_view name) {
+    const std::string_view words[] = {name};
+    run({verb::dir_name, words, LOOKUP_LISTING});
+    std::FILE* f = open_listing(LOOKUP_LISTING);
+    std::string line = "(could not open)";
+    if (f && !read_listing_line(f, line)) line = "(no line)";
+    if (f) close_listing(f);
+    return line;
+  };
+  EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
+  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
+  EXPECT_EQ(lookup("missing"), "(no line)");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "");
+
+  fs::remove(LOOKUP_LISTING);
+  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
+
+  fs::rename(LOOKUP_LISTING, "moved");
+  EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
+
+  fs::remove(LOOKUP_LISTING);
+  fs::create_symlink("moved", LOOKUP_LISTING);
+  EXPECT_EQ(lookup("a.mkv"), "(could not open)");
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
+}
+
 TEST_F(DirCommand, AFolderIsNoListing) {
   fs::create_directory(LOOKUP_LISTING);
   EXPECT_EQ(open_listing(LOOKUP_LISTING), nullptr);
