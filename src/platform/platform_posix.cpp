@@ -6,13 +6,13 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <memory>
-#include <queue>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -370,6 +370,8 @@ void dir(const command& c) {
     // Never through a symbolic link, and never waiting on a FIFO: the listing
     // is written into this folder or not at all.
     const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    // The lookup listing is kept only where it can be read through the same
+    // descriptor; a listing that may only be written is written all the same.
     if (lookup) fd = open(listing.c_str(), O_RDWR | flags, 0666);
     const bool keep = fd >= 0;
     if (fd < 0) fd = open(listing.c_str(), O_WRONLY | flags, 0666);
