@@ -54,7 +54,9 @@ void review_file(std::string_view name) {
     return;
   }
 
-  std::string proposal = "\n";
+  std::string proposal;
+  proposal.reserve(name.size() + proposed.size() + 6);
+  proposal.push_back('\n');
   proposal.append(name);
   proposal.append(name.size() + proposed.size() > ONE_LINE_PROPOSAL ? " ->\n" : " -> ");
   proposal.append(proposed).push_back('\n');
@@ -70,7 +72,8 @@ void review_file(std::string_view name) {
 
   const std::string_view names[] = {name, proposed};
   const command rename{verb::ren, names, {}};
-  print(platform::shown_text(rename) + "\n");
+  print(platform::shown_text(rename));
+  print("\n");
   platform::run(rename);
 }
 

@@ -253,20 +253,32 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
 
 bool hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
+// A word as a C string for a system call, copied to the stack where it fits,
+// as every name the program handles does: a file's review allocates nothing
+// for its commands.
+struct c_string {
+  char small[MAX_NAME + 2];
+  std::string large;
+  const char* text;
+
+  explicit c_string(std::string_view word) : text(small) {
+    if (word.size() < sizeof small) {
+      std::memcpy(small, word.data(), word.size());
+      small[word.size()] = '\0';
+    } else {
+      text = large.assign(word).c_str();
+    }
+  }
+  c_string(const c_string&) = delete;
+  c_string& operator=(const c_string&) = delete;
+};
+
 // What dir lists for one word: the entry of that exact name (one fstatat, no
 // scan), a folder's contents, the matches of a pattern, or the entries that
 // differ from the word only in letter case.
 void list_word(std::string_view word, listing_out& out) {
-  // Every name the program looks up fits here, so a lookup costs no allocation.
-  char small[MAX_NAME + 1];
-  std::string large;
-  const char* path = small;
-  if (word.size() < sizeof small) {
-    std::memcpy(small, word.data(), word.size());
-    small[word.size()] = '\0';
-  } else {
-    path = large.assign(word).c_str();
-  }
+  const c_string word_text(word);
+  const char* path = word_text.text;
   struct stat st;
   if (!word.empty() && fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -471,14 +483,16 @@ void ren(const command& c) {
     say(SYNTAX);
     return;
   }
-  const std::string from(c.words[0]), to(c.words[1]);
+  const std::string_view from = c.words[0], to = c.words[1];
   // ren renames inside one folder: a target with a folder part is refused.
-  if (from.empty() || to.empty() || to.find('/') != std::string::npos || from.find('/') != std::string::npos) {
+  if (from.empty() || to.empty() || to.find('/') != std::string_view::npos ||
+      from.find('/') != std::string_view::npos) {
     say(SYNTAX);
     return;
   }
-  int error = rename_exclusive(from.c_str(), to.c_str());
-  if (error == EEXIST && from != to) error = rename_case_only(from.c_str(), to.c_str());
+  const c_string from_text(from), to_text(to);
+  int error = rename_exclusive(from_text.text, to_text.text);
+  if (error == EEXIST && from != to) error = rename_case_only(from_text.text, to_text.text);
   if (error != 0) say(message_for(error));
 }
 
