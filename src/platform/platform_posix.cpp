@@ -408,8 +408,9 @@ void dir(const command& c) {
   flush(out);
   // Overwrite in place and cut to length only where the old listing was
   // longer: truncating to zero first makes ext4 flush the file to disk at
-  // close, and even a cut to the same length costs a journal entry.
-  if (out.failed || static_cast<std::size_t>(st.st_size) > out.size) {
+  // close, and even a cut to the same length costs a journal entry. An empty
+  // listing is written by the cut alone.
+  if (out.failed || out.size == 0 || static_cast<std::size_t>(st.st_size) > out.size) {
     if (ftruncate(fd, static_cast<off_t>(out.size)) != 0) {
       // A listing that cannot be cut keeps a stale tail; better none at all.
       (void)ftruncate(fd, 0);
