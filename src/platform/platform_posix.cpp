@@ -329,7 +329,8 @@ void drop_kept() {
 
 #ifdef __GLIBC__
 // A reader over the kept descriptor with a position of its own: closing it
-// leaves the descriptor open.
+// leaves the descriptor open. It is closed before the next command runs, as
+// review_file does; one still open would read what the next lookup writes.
 struct kept_reader {
   int fd;
   off_t at;
