@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "tags.h"
 
 namespace tagnix {
@@ -37,11 +41,21 @@ struct tag_table {
 constexpr std::array<char, 4> OPENERS = {'{', '[', '<', '('};
 constexpr std::array<char, 4> CLOSERS = {'}', ']', '>', ')'};
 
-// The offset of the first of `bytes` at or after `pos`, or the length. Eight
-// bytes of the name are tested at once: a byte equal to b gives a zero byte
-// in word ^ b, and the carry trick below finds the lowest zero byte of a word
+// The offset of the first of `bytes` at or after `pos`, or the length. The
+// scanner's search is most of strip's time, so it tests sixteen bytes at once
+// where SSE2 is there, then eight: a byte equal to b gives a zero byte in
+// word ^ b, and the carry trick below finds the lowest zero byte of a word
 // exactly (it can only flag wrongly above a true one).
 std::size_t find_any(std::string_view name, std::size_t pos, const std::array<char, 4>& bytes) {
+#ifdef __SSE2__
+  for (; pos + 16 <= name.size(); pos += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data() + pos));
+    __m128i found = _mm_setzero_si128();
+    for (char b : bytes) found = _mm_or_si128(found, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(b)));
+    if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found)))
+      return pos + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     auto zero_bytes = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
