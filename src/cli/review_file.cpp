@@ -72,8 +72,7 @@ void review_file(std::string_view name) {
 
   const std::string_view names[] = {name, proposed};
   const command rename{verb::ren, names, {}};
-  print(platform::shown_text(rename));
-  print("\n");
+  print(platform::shown_text(rename) + "\n");
   platform::run(rename);
 }
 
