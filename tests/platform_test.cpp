@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +125,38 @@ TEST_F(DirCommand, MatchesWildcardsLiterallyOtherwise) {
 
 TEST_F(DirCommand, ListsItsOwnListingFile) { EXPECT_EQ(dir({"*"}), "tagnix2.tmp\n"); }
 
+// Far more names than the lister sorts in one batch, so that the order comes
+// from merging sorted runs; the letter case is mixed so that folding and the
+// tie-break on the raw bytes both matter.
+TEST_F(DirCommand, ListsALargeFolderInOrder) {
+  std::mt19937 random(5);
+  const std::string letters = "aAbBzZ_ [](). 09";
+  std::vector<std::string> names = {DIRECTORY_LISTING};
+  for (int i = 0; i < 6000; ++i) {
+    std::string name(1, letters[random() % 6]); // never hidden
+    for (std::size_t k = 0, n = 20 + random() % 60; k < n; ++k) name += letters[random() % letters.size()];
+    name += ".mkv";
+    touch(name);
+    names.push_back(name);
+  }
+  touch("Ab.mkv");
+  touch("aB.mkv");
+  names.insert(names.end(), {"Ab.mkv", "aB.mkv"});
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  auto folded = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return std::pair(folded(a), a) < std::pair(folded(b), b); });
+  std::string expected;
+  for (const std::string& name : names) expected += name + "\n";
+  EXPECT_EQ(dir({"*"}), expected);
+  EXPECT_EQ(dir({"*.mkv", "tagnix2.tmp"}), expected.substr(0, expected.find("tagnix2.tmp\n")) +
+                                               expected.substr(expected.find("tagnix2.tmp\n") + 12) + "tagnix2.tmp\n");
+}
+
 TEST_F(DirCommand, OverwritesALongerListing) {
   touch(DIRECTORY_LISTING, std::string(5000, 'z') + "\n");
   touch("a.mkv");
@@ -135,6 +170,42 @@ TEST_F(DirCommand, NeverWritesThroughASymbolicLink) {
   dir({"a.mkv"});
   EXPECT_EQ(slurp("elsewhere"), "keep\n");
   EXPECT_EQ(open_listing(DIRECTORY_LISTING), nullptr);
+}
+
+// The lookup listing is written through a descriptor kept from one lookup to
+// the next: whatever happens to the file in between, each lookup leaves the
+// file named tagnix.tmp holding exactly its own listing, or writes nothing.
+TEST_F(DirCommand, EveryLookupWritesTheFileOfThatName) {
+  touch("a.mkv");
+  touch("long name.mkv");
+  auto lookup = [](std::string_view name) {
+    const std::string_view words[] = {name};
+    run({verb::dir_name, words, LOOKUP_LISTING});
+    std::FILE* f = open_listing(LOOKUP_LISTING);
+    std::string line = "(could not open)";
+    if (f && !read_listing_line(f, line)) line = "(no line)";
+    if (f) close_listing(f);
+    return line;
+  };
+  EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
+  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
+  EXPECT_EQ(lookup("missing"), "(no line)");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "");
+
+  fs::remove(LOOKUP_LISTING);
+  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
+
+  fs::rename(LOOKUP_LISTING, "moved");
+  EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
+
+  fs::remove(LOOKUP_LISTING);
+  fs::create_symlink("moved", LOOKUP_LISTING);
+  EXPECT_EQ(lookup("a.mkv"), "(could not open)");
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
 }
 
 TEST_F(DirCommand, AFolderIsNoListing) {

@@ -172,6 +172,23 @@ TEST(Strip, LeavesOutEveryRecognisedTagOfALongName) {
   EXPECT_EQ(proposed, expected + " [Grp].mkv");
 }
 
+// The scanner looks at several bytes at a time: a tag must be found at every
+// offset, behind bytes next to the brackets in value and bytes above 127.
+TEST(Strip, FindsATagAtEveryOffset) {
+  const std::string filler = "aZ\\;\xc3\xa9|=z^";
+  for (const char* pair : {"[]", "()", "{}", "<>", "(]"}) {
+    for (std::size_t offset = 1; offset <= 20; ++offset) {
+      std::string prefix;
+      for (std::size_t i = 0; i < offset; ++i) prefix += filler[i % filler.size()];
+      const std::string tag = std::string(1, pair[0]) + "ABCD" + pair[1];
+      std::string proposed;
+      EXPECT_EQ(strip(prefix + tag + " x" + filler + ".mkv", proposed), 1) << prefix;
+      EXPECT_EQ(proposed, prefix + " x" + filler + ".mkv") << prefix;
+      EXPECT_EQ(strip(prefix + tag.substr(0, 5) + filler + filler, proposed), 0) << prefix;
+    }
+  }
+}
+
 TEST(Strip, GrowsByOneByteAtMost) {
   const std::string name = "[G]" + std::string(996, 'a');
   std::string proposed;

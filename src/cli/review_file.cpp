@@ -55,7 +55,9 @@ void review_file(std::string_view name) {
     return;
   }
 
-  std::string proposal = "\n";
+  std::string proposal;
+  proposal.reserve(name.size() + proposed.size() + 6);
+  proposal.push_back('\n');
   proposal.append(name);
   proposal.append(name.size() + proposed.size() > ONE_LINE_PROPOSAL ? " ->\n" : " -> ");
   proposal.append(proposed).push_back('\n');

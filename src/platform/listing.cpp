@@ -7,6 +7,9 @@ namespace tagnix::platform {
 
 std::string shown_text(const command& c) {
   std::string text;
+  std::size_t size = 16 + c.listing.size();
+  for (std::string_view word : c.words) size += word.size() + 3;
+  text.reserve(size);
   switch (c.what) {
   case verb::dir_name:
   case verb::dir_patterns: {

@@ -38,7 +38,8 @@ std::string shown_text(const command& c);
 
 // Carries out the command and returns when it has finished. Its outcome is
 // not reported: whatever went wrong is told on standard error, as the
-// interpreter would. Standard output is flushed first.
+// interpreter would. Standard output is flushed before the command says
+// anything.
 void run(const command& c);
 
 // Opens a listing file of the current directory for reading; nullptr when it

@@ -56,7 +56,7 @@ tag_kind what_is(std::string_view text, int entry) {
     if (!word_starts[static_cast<unsigned char>(text[p])]) continue;
     std::string_view rest = text.substr(p);
     for (std::string_view word : format_words) {
-      if (!rest.starts_with(word)) continue;
+      if (word[0] != rest[0] || !rest.starts_with(word)) continue;
       if (verbose) {
         std::string line = "what_is:  ";
         line += rest;

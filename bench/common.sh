@@ -1,0 +1,67 @@
+# Shared by folder.sh and scale.sh: the binary, the scratch folder, and how a
+# run is made and timed. Sourced, never run.
+
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$bench_dir")
+tagnix=$(realpath "${TAGNIX:-$root/build/release/tagnix}")
+runs=${RUNS:-5}
+
+[ -x "$tagnix" ] || { echo "no binary at $tagnix (build the release preset first)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
+
+# make_work PARENT: a scratch folder under PARENT, deleted on exit.
+make_work() {
+  mkdir -p "$1"
+  work=$(mktemp -d "$1/tagnix-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+}
+
+# make_folder N: $work/f holds N names like the corpus and nothing else.
+make_folder() {
+  local n=$1 width=5
+  [ ${#n} -gt 5 ] && width=${#n}
+  rm -rf "$work/f"
+  mkdir "$work/f"
+  (cd "$work/f" &&
+    awk -v n="$n" -v f="[Grp] Title - %0${width}d [ABCD1234].mkv\n" 'BEGIN { for (i = 0; i < n; i++) printf f, i }' |
+    xargs -d '\n' touch)
+  # The creation's metadata must not be written back during the timed run.
+  sync -f "$work/f"
+}
+
+now_ns() { date +%s%N; }
+
+max_rss() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt"; }
+
+# time_tagnix N LOG: `yes y | tagnix "*.mkv"` in a fresh folder of N files;
+# appends "nanoseconds peak_rss_kB" to $work/LOG.
+time_tagnix() {
+  make_folder "$1"
+  local t0 t1
+  t0=$(now_ns)
+  (cd "$work/f" && { yes y || true; } | /usr/bin/time -v -o "$work/time.txt" "$tagnix" "*.mkv" >/dev/null)
+  t1=$(now_ns)
+  echo "$((t1 - t0)) $(max_rss)" >>"$work/$2"
+  check_count "$1" tagnix 'Title - * \[Grp\].mkv'
+}
+
+# time_perl N LOG: the same folder renamed by perl rename. The shell expands
+# the names before the clock starts: perl's own time is what is measured.
+time_perl() {
+  make_folder "$1"
+  (cd "$work/f" && files=(*.mkv) &&
+    t0=$(now_ns) &&
+    /usr/bin/time -v -o "$work/time.txt" file-rename 's/ \[[0-9A-F]{8}\]//' "${files[@]}" &&
+    t1=$(now_ns) &&
+    echo "$((t1 - t0)) $(max_rss)" >>"$work/$2")
+  check_count "$1" 'perl rename' '\[Grp\] Title - [0-9]*[0-9].mkv'
+}
+
+check_count() {
+  local got
+  got=$(find "$work/f" -maxdepth 1 -name "$3" | wc -l)
+  [ "$got" -eq "$1" ] || { echo "$2 renamed $got of $1 files" >&2; exit 1; }
+}
+
+# median LOG FIELD: the median of one field of a log.
+median() { cut -d' ' -f"$2" "$work/$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
