@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,6 +33,21 @@ inline std::string slurp(const fs::path& path) {
 
 inline void write_file(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// The words as an argument vector for exec, ended by a null pointer.
+inline std::vector<char*> exec_args(std::vector<std::string>& words) {
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  return args;
+}
+
+// How often `part` stands in `text`.
+inline std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string_view::npos; at += part.size()) ++n;
+  return n;
 }
 
 inline std::string binary() {
@@ -84,9 +100,7 @@ protected:
     if (const char* runner = std::getenv("TAGNIX_E2E_RUNNER"); runner && *runner) argv.push_back(runner);
     argv.push_back(binary());
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> c_argv;
-    for (std::string& a : argv) c_argv.push_back(a.data());
-    c_argv.push_back(nullptr);
+    std::vector<char*> c_argv = exec_args(argv);
 
     std::fflush(nullptr);
     const pid_t pid = fork();

@@ -347,9 +347,7 @@ TEST_F(MultipleFiles, TidiesAFolderOfRealNames) {
   const outcome r = run({"*"}, answers);
   const std::vector<std::string> after = entries();
   EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), expected);
-  std::size_t shown = 0;
-  for (std::size_t at = 0; (at = r.out.find(PROMPT, at)) != std::string::npos; at += PROMPT.size()) ++shown;
-  EXPECT_EQ(shown, static_cast<std::size_t>(prompts));
+  EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(prompts));
   EXPECT_GT(prompts, 300);
 }
 

@@ -365,9 +365,7 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
   EXPECT_TRUE(missing.empty() && extra.empty())
       << "missing " << testing::PrintToString(missing) << "\nunexpected " << testing::PrintToString(extra)
       << "\nconsole:\n" << r.err;
-  std::size_t shown = 0;
-  for (std::size_t at = 0; (at = r.out.find(PROMPT, at)) != std::string::npos; at += PROMPT.size()) ++shown;
-  EXPECT_EQ(shown, static_cast<std::size_t>(prompts));
+  EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(prompts));
   EXPECT_GT(prompts, 300);
 }
 

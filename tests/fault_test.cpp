@@ -82,9 +82,7 @@ protected:
     const fs::path err = io_ / "stderr";
     std::vector<std::string> argv = {binary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> c_argv;
-    for (std::string& a : argv) c_argv.push_back(a.data());
-    c_argv.push_back(nullptr);
+    std::vector<char*> c_argv = exec_args(argv);
 
     std::fflush(nullptr);
     const pid_t pid = fork();
