@@ -212,7 +212,7 @@ TEST_F(Fault, WithoutAnswersEveryFileIsReviewedAndNoneRenamed) {
   // Enough names for a directory listing longer than one read buffer, and
   // each begins with y: read as answers, they would rename.
   std::vector<std::string> names;
-  for (int i = 100; i < 400; ++i) names.push_back("y" + std::to_string(i) + " [ABCD1234].mkv");
+  for (int i = 100; i < 400; ++i) names.push_back(std::string("y").append(std::to_string(i)).append(" [ABCD1234].mkv"));
   struct {
     const char* what;
     std::string input;

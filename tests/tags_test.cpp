@@ -110,7 +110,11 @@ struct strip_case {
 
 std::string thirty_two_tags() {
   std::string name = "x";
-  for (int i = 0; i < 32; ++i) name += "[" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "]";
+  for (int i = 0; i < 32; ++i) {
+    name += i < 10 ? "[0" : "[";
+    name += std::to_string(i);
+    name += ']';
+  }
   return name + ".mkv";
 }
 
