@@ -26,9 +26,8 @@ const std::vector<std::string>& corpus() {
 
 // Reports the time per name beside the time per pass over the corpus.
 void per_name(benchmark::State& state, std::size_t names) {
-  state.counters["per_name"] = benchmark::Counter(static_cast<double>(names),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_name"] = benchmark::Counter(
+      static_cast<double>(names), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void strip_corpus(benchmark::State& state) {

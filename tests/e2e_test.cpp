@@ -8,7 +8,8 @@
 namespace tagnix::e2e {
 namespace {
 
-const std::string USAGE = "TAGNIX.EXE - filename stripper VERSION:  " TAGNIX_VERSION "\n"
+const std::string USAGE = "TAGNIX.EXE - filename stripper VERSION:  " TAGNIX_VERSION
+                          "\n"
                           "usage:  <filename or \"*.[avi/mkv/mp4]\"> [verbose] [multiple]\n"
                           "\n"
                           "TAGNIX is a filename 'stripper' that will attempt to identify and remove\n"
@@ -33,9 +34,7 @@ std::string not_located(const std::string& name, const std::string& listed) {
 std::string proposal(const std::string& name, const std::string& proposed) {
   return "\n" + name + (name.size() + proposed.size() > 73 ? " ->\n" : " -> ") + proposed + "\n";
 }
-std::string ren(const std::string& from, const std::string& to) {
-  return "ren \"" + from + "\" \"" + to + "\"\n";
-}
+std::string ren(const std::string& from, const std::string& to) { return "ren \"" + from + "\" \"" + to + "\"\n"; }
 
 using SingleFile = Folder;
 
@@ -51,8 +50,8 @@ TEST_F(SingleFile, RenamesOnlyOnALowerCaseY) {
   struct {
     const char* answer;
     bool renames;
-  } cases[] = {{"y\n", true}, {"yes please\n", true}, {"y", true},   {"Y\n", false}, {"n\n", false},
-               {"\n", false}, {" y\n", false},        {"", false}};
+  } cases[] = {{"y\n", true},  {"yes please\n", true}, {"y", true},     {"Y\n", false},
+               {"n\n", false}, {"\n", false},          {" y\n", false}, {"", false}};
   for (const auto& c : cases) {
     touch(name, "data");
     const outcome r = run({name}, c.answer);
@@ -80,10 +79,8 @@ TEST_F(SingleFile, LocatesOnlyTheExactName) {
   struct {
     std::string name, listed;
   } cases[] = {
-      {"missing.mkv", ""},
-      {"show [abcd1234].mkv", "Show [ABCD1234].mkv"},
-      {"sub/x.mkv", "x.mkv"},
-      {"Show*.mkv", "Show [ABCD1234].mkv"},
+      {"missing.mkv", ""},    {"show [abcd1234].mkv", "Show [ABCD1234].mkv"},
+      {"sub/x.mkv", "x.mkv"}, {"Show*.mkv", "Show [ABCD1234].mkv"},
       {"verbose", ""},
   };
   for (const auto& c : cases) {
@@ -140,10 +137,12 @@ TEST_F(SingleFile, ReadsTheOptionWordsByTheirFirstCharacter) {
     std::vector<std::string> options;
     bool verbose, multiple;
   } cases[] = {
-      {{"verbose"}, true, false}, {{"v"}, true, false},     {{"vm"}, true, false},
-      {{"m"}, false, true},       {{"multiple"}, false, true}, {{"mv"}, false, true},
-      {{"V"}, false, false},      {{"M"}, false, false},    {{"x", "M"}, false, false},
-      {{"x", "y", "v"}, false, false}, {{"m", "v"}, true, true},
+      {{"verbose"}, true, false},  {{"v"}, true, false},
+      {{"vm"}, true, false},       {{"m"}, false, true},
+      {{"multiple"}, false, true}, {{"mv"}, false, true},
+      {{"V"}, false, false},       {{"M"}, false, false},
+      {{"x", "M"}, false, false},  {{"x", "y", "v"}, false, false},
+      {{"m", "v"}, true, true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"a.mkv"};
@@ -154,8 +153,8 @@ TEST_F(SingleFile, ReadsTheOptionWordsByTheirFirstCharacter) {
       // "a.mkv" as an extension: *.a.mkv matches nothing here.
       expected = c.verbose ? "Multiple file mode.\n" : "";
     } else {
-      expected = (c.verbose ? "filename:  a.mkv\nNo tags to strip.\n" : "") + proposal("a.mkv", "a.mkv") +
-                 "Nothing to do.\n";
+      expected =
+          (c.verbose ? "filename:  a.mkv\nNo tags to strip.\n" : "") + proposal("a.mkv", "a.mkv") + "Nothing to do.\n";
     }
     EXPECT_EQ(r.out, expected) << testing::PrintToString(c.options);
   }
@@ -179,9 +178,8 @@ TEST_F(SingleFile, NeverReplacesAnExistingTarget) {
 
 TEST_F(SingleFile, TakesEveryByteOfANameAsData) {
   const std::string hostile[] = {
-      "$(touch X)", "`touch X`", "a;touch X", "a & touch X", "a | touch X", "a > X",  "a\"b",
-      "a'b",        "%PATH%",    "50%off%",   "a*b",         "a?b",         "\x01\x1f\x7f", "-rf",
-      "--help",     "a\\b",      "!x! ^ ,=",
+      "$(touch X)", "`touch X`", "a;touch X", "a & touch X",  "a | touch X", "a > X",  "a\"b", "a'b",      "%PATH%",
+      "50%off%",    "a*b",       "a?b",       "\x01\x1f\x7f", "-rf",         "--help", "a\\b", "!x! ^ ,=",
   };
   for (const std::string& stem : hostile) {
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
@@ -215,8 +213,8 @@ TEST_F(MultipleFiles, ReviewsEveryMatchInListingOrder) {
                                proposal("[B] two [ABCD1234].mkv", "two [B].mkv") + PROMPT +
                                proposal("three.mkv", "three.mkv") + "Nothing to do.\n";
   EXPECT_EQ(run({"*.mkv"}, "y\nn\n").out, expected);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV",
-                                                 "skip [ABCD1234].avi", "three.mkv"}));
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV", "skip [ABCD1234].avi", "three.mkv"}));
   fs::rename(work_ / "one [A].MKV", work_ / "[A] one (x264).MKV");
   EXPECT_EQ(run({"mkv", "m"}, "y\nn\n").out, expected);
   fs::rename(work_ / "one [A].MKV", work_ / "[A] one (x264).MKV");
@@ -255,15 +253,13 @@ TEST_F(MultipleFiles, EndsSilentlyWithoutAListing) {
 }
 
 TEST_F(MultipleFiles, ConsumesEachAnswerLineWhole) {
-  for (const char* name : {"a [ABCD1234].mkv", "b [ABCD1234].mkv", "c [ABCD1234].mkv", "d [ABCD1234].mkv"})
-    touch(name);
+  for (const char* name : {"a [ABCD1234].mkv", "b [ABCD1234].mkv", "c [ABCD1234].mkv", "d [ABCD1234].mkv"}) touch(name);
   const std::string answers = "n" + std::string(100000, 'y') + "\n" + "y\n" + "\n";
   const outcome r = run({"*.mkv"}, answers);
   EXPECT_EQ(r.out, proposal("a [ABCD1234].mkv", "a.mkv") + PROMPT + proposal("b [ABCD1234].mkv", "b.mkv") + PROMPT +
                        ren("b [ABCD1234].mkv", "b.mkv") + proposal("c [ABCD1234].mkv", "c.mkv") + PROMPT +
                        proposal("d [ABCD1234].mkv", "d.mkv") + PROMPT);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"a [ABCD1234].mkv", "b.mkv", "c [ABCD1234].mkv",
-                                                 "d [ABCD1234].mkv"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a [ABCD1234].mkv", "b.mkv", "c [ABCD1234].mkv", "d [ABCD1234].mkv"}));
 }
 
 TEST_F(MultipleFiles, RefusesTheSecondOfTwoCollidingRenames) {
@@ -274,8 +270,8 @@ TEST_F(MultipleFiles, RefusesTheSecondOfTwoCollidingRenames) {
   EXPECT_EQ(r.out, proposal("[A] Show [1234ABCD].mkv", "Show [A].mkv") + PROMPT +
                        ren("[A] Show [1234ABCD].mkv", "Show [A].mkv") +
                        proposal("[A] Show [ABCD1234].mkv", "Show [A].mkv") + PROMPT +
-                       ren("[A] Show [ABCD1234].mkv", "Show [A].mkv") + proposal("[B] x.mkv", "x [B].mkv") +
-                       PROMPT + ren("[B] x.mkv", "x [B].mkv"));
+                       ren("[A] Show [ABCD1234].mkv", "Show [A].mkv") + proposal("[B] x.mkv", "x [B].mkv") + PROMPT +
+                       ren("[B] x.mkv", "x [B].mkv"));
   EXPECT_EQ(r.err, "A duplicate file name exists, or the file cannot be found.\n");
   EXPECT_EQ(content("Show [A].mkv"), "2");
   EXPECT_EQ(content("[A] Show [ABCD1234].mkv"), "1");
@@ -284,8 +280,8 @@ TEST_F(MultipleFiles, RefusesTheSecondOfTwoCollidingRenames) {
 
 TEST_F(MultipleFiles, SplitsAPatternAtBlanksOnly) {
   for (const char* name : {"01.avi", "My Show 01.avi", "the Show", "x [ABCD].avi"}) touch(name);
-  EXPECT_EQ(run({"*Show 01.avi"}, "").out, proposal("the Show", "the Show") + "Nothing to do.\n" +
-                                               proposal("01.avi", "01.avi") + "Nothing to do.\n");
+  EXPECT_EQ(run({"*Show 01.avi"}, "").out,
+            proposal("the Show", "the Show") + "Nothing to do.\n" + proposal("01.avi", "01.avi") + "Nothing to do.\n");
 }
 
 TEST_F(MultipleFiles, TracesEachNameAndContinuesACouldNotLocateLine) {
@@ -296,8 +292,8 @@ TEST_F(MultipleFiles, TracesEachNameAndContinuesACouldNotLocateLine) {
   EXPECT_EQ(run({"*.mkv", "v"}, "n\n").out,
             "Multiple file mode.\n"
             "filename:  a.mkv\nNo tags to strip.\n" +
-                proposal("a.mkv", "a.mkv") + "Nothing to do.\n" + "filename:  b.mkv\n" +
-                not_located("b.mkv", "inner") + "filename:  c [G].mkv\n" +
+                proposal("a.mkv", "a.mkv") + "Nothing to do.\n" + "filename:  b.mkv\n" + not_located("b.mkv", "inner") +
+                "filename:  c [G].mkv\n" +
                 "c [G].mkv\n  ^\nFound entry (offset = 2, char = [).\n\n"
                 "c [G].mkv\n    ^\nFound exit (offset = 4, char = ]).\n"
                 "what_is:  \"G\", len = 1\nwhat_is:  Unknown.\nSaved as tag 0\n\n" +

@@ -148,7 +148,8 @@ TEST_F(WineSingleFile, KeepsPercentSignsLiteral) {
 }
 
 TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
-  for (const std::string stem : {"a & echo X", "a ^ b", "!PATH! !x!", "x (q) b)", "a;b", "a,b=c", "a ^& b", "a&&echo X"}) {
+  for (const std::string stem :
+       {"a & echo X", "a ^ b", "!PATH! !x!", "x (q) b)", "a;b", "a,b=c", "a ^& b", "a&&echo X"}) {
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
     touch(name, stem);
     remove_listings();
@@ -242,7 +243,8 @@ TEST_F(WineSingleFile, IgnoresDircmd) {
 TEST_F(WineSingleFile, FallsBackToTheSystemInterpreter) {
   touch("[G] a.mkv");
   fs::copy_file(binary(), work_ / "cmd.exe");
-  for (const char* comspec : {"C:\\nowhere\\shell.exe", "cmd.exe", ".\\cmd.exe", "", static_cast<const char*>(nullptr)}) {
+  for (const char* comspec :
+       {"C:\\nowhere\\shell.exe", "cmd.exe", ".\\cmd.exe", "", static_cast<const char*>(nullptr)}) {
     const scoped_env env("COMSPEC", comspec);
     remove_listings();
     EXPECT_EQ(run({"[G] a.mkv"}, "n\n").out, asked("[G] a.mkv", "a [G].mkv")) << (comspec ? comspec : "unset");
@@ -255,8 +257,8 @@ TEST_F(WineMultipleFiles, ReviewsEveryMatchInListingOrder) {
   const std::string expected = renamed("[A] one (x264).MKV", "one [A].MKV") +
                                asked("[B] two [ABCD1234].mkv", "two [B].mkv") + nothing_to_do("three.mkv");
   EXPECT_EQ(run({"*.mkv"}, "y\nn\n").out, expected);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV",
-                                                 "skip [ABCD1234].avi", "three.mkv"}));
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV", "skip [ABCD1234].avi", "three.mkv"}));
   fs::rename(work_ / "one [A].MKV", work_ / "[A] one (x264).MKV");
   EXPECT_EQ(run({"mkv", "m"}, "y\nn\n").out, expected);
   EXPECT_EQ(content("tagnix2.tmp"), "[A] one (x264).MKV\r\n[B] two [ABCD1234].mkv\r\nthree.mkv\r\n");
@@ -362,9 +364,9 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
   std::vector<std::string> missing, extra;
   std::set_difference(expected.begin(), expected.end(), after.begin(), after.end(), std::back_inserter(missing));
   std::set_difference(after.begin(), after.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-  EXPECT_TRUE(missing.empty() && extra.empty())
-      << "missing " << testing::PrintToString(missing) << "\nunexpected " << testing::PrintToString(extra)
-      << "\nconsole:\n" << r.err;
+  EXPECT_TRUE(missing.empty() && extra.empty()) << "missing " << testing::PrintToString(missing) << "\nunexpected "
+                                                << testing::PrintToString(extra) << "\nconsole:\n"
+                                                << r.err;
   EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(prompts));
   EXPECT_GT(prompts, 300);
 }

@@ -25,9 +25,7 @@ std::string could_not_open(const std::string& name) {
 std::string proposal(const std::string& name, const std::string& proposed) {
   return "\n" + name + (name.size() + proposed.size() > 73 ? " ->\n" : " -> ") + proposed + "\n";
 }
-std::string ren(const std::string& from, const std::string& to) {
-  return "ren \"" + from + "\" \"" + to + "\"\n";
-}
+std::string ren(const std::string& from, const std::string& to) { return "ren \"" + from + "\" \"" + to + "\"\n"; }
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -324,8 +322,16 @@ TEST_F(Fault, NamesThatTheListingCannotCarryLoseNothing) {
   // A line feed splits a name over two listing lines, each of which can be a
   // real name; a carriage return at the end is taken as part of a line break.
   const std::vector<std::string> names = {
-      "a\nb [ABCD1234].mkv", "a", "b [ABCD1234].mkv", "c [ABCD1234].mkv\r", "c [ABCD1234].mkv",
-      "\xff\xfe [ABCD1234].mkv", " lead [ABCD1234].mkv", "-n [ABCD1234]", "[G] a.mkv", "a [G].mkv\n",
+      "a\nb [ABCD1234].mkv",
+      "a",
+      "b [ABCD1234].mkv",
+      "c [ABCD1234].mkv\r",
+      "c [ABCD1234].mkv",
+      "\xff\xfe [ABCD1234].mkv",
+      " lead [ABCD1234].mkv",
+      "-n [ABCD1234]",
+      "[G] a.mkv",
+      "a [G].mkv\n",
   };
   for (const std::string& name : names) touch(name, name);
   std::string answers;
@@ -343,8 +349,8 @@ TEST_F(Fault, AWordOfAThousandCharactersOrMoreIsCutTo999) {
   for (std::size_t size : {1000u, 4096u, 100000u}) {
     const std::string word(size, 'n'), cut(999, 'n');
     const outcome single = run({word, "v"}, "y\n");
-    EXPECT_EQ(single.out, "filename:  " + cut + "\n" + "Could not locate file with:  " + lookup(cut) + "\n (" + cut +
-                              " != )")
+    EXPECT_EQ(single.out,
+              "filename:  " + cut + "\n" + "Could not locate file with:  " + lookup(cut) + "\n (" + cut + " != )")
         << size;
     const outcome multiple = run({word, "m", "v"}, "y\n");
     EXPECT_EQ(multiple.out, "Multiple file mode.\n") << size;

@@ -54,9 +54,22 @@ TEST(InterpreterText, EscapesEveryPercentSign) {
 // make dir list more than the words: never handed to the interpreter.
 TEST(InterpreterText, RefusesWhatNoNameCanHold) {
   const std::string_view refused[] = {
-      "a\"b",  "\" & echo X & \"", "a\nb",        "a\rb",        std::string_view("a\0b", 3), "\x01",
-      "\x1f",  "",                 "\xff",        "Caf\xe9",     "\xc3",                      "\xc0\xaf",
-      "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xef\xbf\xbd", "x\xef\xbf\xbd.mkv",
+      "a\"b",
+      "\" & echo X & \"",
+      "a\nb",
+      "a\rb",
+      std::string_view("a\0b", 3),
+      "\x01",
+      "\x1f",
+      "",
+      "\xff",
+      "Caf\xe9",
+      "\xc3",
+      "\xc0\xaf",
+      "\xed\xa0\x80",
+      "\xf4\x90\x80\x80",
+      "\xef\xbf\xbd",
+      "x\xef\xbf\xbd.mkv",
   };
   for (std::string_view word : refused) {
     EXPECT_EQ(text(verb::dir_name, {word}), std::nullopt) << testing::PrintToString(std::string(word));

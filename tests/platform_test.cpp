@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <random>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,8 +148,9 @@ TEST_F(DirCommand, ListsALargeFolderInOrder) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
-  std::sort(names.begin(), names.end(),
-            [&](const std::string& a, const std::string& b) { return std::pair(folded(a), a) < std::pair(folded(b), b); });
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return std::pair(folded(a), a) < std::pair(folded(b), b);
+  });
   std::string expected;
   for (const std::string& name : names) expected += name + "\n";
   EXPECT_EQ(dir({"*"}), expected);

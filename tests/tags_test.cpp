@@ -77,24 +77,30 @@ struct trace_case {
 TEST(WhatIs, TracesEveryMatchInPositionOrder) {
   const trace_case cases[] = {
       {"Group", "what_is:  Prefix, probably a group name.\n"},
-      {"2004", "what_is:  \"2004\", len = 4\n"
-               "what_is:  Contains only hex digits, probably a checksum.\n"},
-      {"", "what_is:  \"\", len = 0\n"
-           "what_is:  Contains only hex digits, probably a checksum.\n"},
-      {"x264 AAC", "what_is:  \"x264 AAC\", len = 8\n"
-                   "what_is:  x264 AAC == x264\n"
-                   "what_is:  AAC == AAC\n"
-                   "what_is:  Contains format string, probably a format.\n"},
-      {"mp3mp3", "what_is:  \"mp3mp3\", len = 6\n"
-                 "what_is:  mp3mp3 == mp3\n"
-                 "what_is:  mp3 == mp3\n"
-                 "what_is:  Contains format string, probably a format.\n"},
-      {"XVID-XViD", "what_is:  \"XVID-XViD\", len = 9\n"
-                    "what_is:  XVID-XViD == XVID\n"
-                    "what_is:  XViD == XViD\n"
-                    "what_is:  Contains format string, probably a format.\n"},
-      {"xvi", "what_is:  \"xvi\", len = 3\n"
-              "what_is:  Unknown.\n"},
+      {"2004",
+       "what_is:  \"2004\", len = 4\n"
+       "what_is:  Contains only hex digits, probably a checksum.\n"},
+      {"",
+       "what_is:  \"\", len = 0\n"
+       "what_is:  Contains only hex digits, probably a checksum.\n"},
+      {"x264 AAC",
+       "what_is:  \"x264 AAC\", len = 8\n"
+       "what_is:  x264 AAC == x264\n"
+       "what_is:  AAC == AAC\n"
+       "what_is:  Contains format string, probably a format.\n"},
+      {"mp3mp3",
+       "what_is:  \"mp3mp3\", len = 6\n"
+       "what_is:  mp3mp3 == mp3\n"
+       "what_is:  mp3 == mp3\n"
+       "what_is:  Contains format string, probably a format.\n"},
+      {"XVID-XViD",
+       "what_is:  \"XVID-XViD\", len = 9\n"
+       "what_is:  XVID-XViD == XVID\n"
+       "what_is:  XViD == XViD\n"
+       "what_is:  Contains format string, probably a format.\n"},
+      {"xvi",
+       "what_is:  \"xvi\", len = 3\n"
+       "what_is:  Unknown.\n"},
   };
   for (const trace_case& c : cases) {
     const int entry = std::string_view(c.text) == "Group" ? 0 : 5;
@@ -205,33 +211,35 @@ TEST(Strip, TracesEachTag) {
   std::string proposed;
   const std::string trace = traced([&] { EXPECT_EQ(strip("Show [ABCD1234].mkv", proposed), 1); });
   EXPECT_EQ(proposed, "Show.mkv");
-  EXPECT_EQ(trace, "Show [ABCD1234].mkv\n"
-                   "     ^\nFound entry (offset = 5, char = [).\n"
-                   "\n"
-                   "Show [ABCD1234].mkv\n"
-                   "              ^\nFound exit (offset = 14, char = ]).\n"
-                   "what_is:  \"ABCD1234\", len = 8\n"
-                   "what_is:  Contains only hex digits, probably a checksum.\n"
-                   "Saved as tag 0\n"
-                   "\n");
+  EXPECT_EQ(trace,
+            "Show [ABCD1234].mkv\n"
+            "     ^\nFound entry (offset = 5, char = [).\n"
+            "\n"
+            "Show [ABCD1234].mkv\n"
+            "              ^\nFound exit (offset = 14, char = ]).\n"
+            "what_is:  \"ABCD1234\", len = 8\n"
+            "what_is:  Contains only hex digits, probably a checksum.\n"
+            "Saved as tag 0\n"
+            "\n");
 }
 
 TEST(Strip, TracesAnOpenerWithoutCloserWithoutALineBreak) {
   std::string proposed = "untouched";
   const std::string trace = traced([&] { EXPECT_EQ(strip("[G] Show (Part 1.mkv", proposed), 0); });
   EXPECT_EQ(proposed, "untouched");
-  EXPECT_EQ(trace, "[G] Show (Part 1.mkv\n"
-                   "^\nFound entry (offset = 0, char = [).\n"
-                   "\n"
-                   "[G] Show (Part 1.mkv\n"
-                   "  ^\nFound exit (offset = 2, char = ]).\n"
-                   "what_is:  Prefix, probably a group name.\n"
-                   "Saved as tag 0\n"
-                   "\n"
-                   "[G] Show (Part 1.mkv\n"
-                   "         ^\nFound entry (offset = 9, char = ().\n"
-                   "\n"
-                   "strip:  '(', couldn't find matching exit.");
+  EXPECT_EQ(trace,
+            "[G] Show (Part 1.mkv\n"
+            "^\nFound entry (offset = 0, char = [).\n"
+            "\n"
+            "[G] Show (Part 1.mkv\n"
+            "  ^\nFound exit (offset = 2, char = ]).\n"
+            "what_is:  Prefix, probably a group name.\n"
+            "Saved as tag 0\n"
+            "\n"
+            "[G] Show (Part 1.mkv\n"
+            "         ^\nFound entry (offset = 9, char = ().\n"
+            "\n"
+            "strip:  '(', couldn't find matching exit.");
 }
 
 TEST(Strip, TracesANameWithoutTags) {

@@ -282,7 +282,8 @@ void list_word(std::string_view word, listing_out& out) {
   struct stat st;
   if (!word.empty() && fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) {
-      list_folder(path, [](std::string_view n) { return !hidden(n); }, out);
+      list_folder(
+          path, [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
       put_line(out, slash == std::string_view::npos ? word : word.substr(slash + 1));
@@ -291,9 +292,11 @@ void list_word(std::string_view word, listing_out& out) {
   }
   if (word.empty() || word.find('/') != std::string_view::npos) return;
   if (has_wildcard(word))
-    list_folder(".", [word](std::string_view n) { return !hidden(n) && wildcard_match(word, n); }, out);
+    list_folder(
+        ".", [word](std::string_view n) { return !hidden(n) && wildcard_match(word, n); }, out);
   else
-    list_folder(".", [word](std::string_view n) { return equal_folded(word, n); }, out);
+    list_folder(
+        ".", [word](std::string_view n) { return equal_folded(word, n); }, out);
 }
 
 const char* const DUPLICATE = "A duplicate file name exists, or the file cannot be found.";
@@ -465,8 +468,8 @@ int rename_exclusive(const char* from, const char* to) {
 // taken by the file itself: go through a name of our own.
 int rename_case_only(const char* from, const char* to) {
   struct stat a, b;
-  if (fstatat(AT_FDCWD, from, &a, AT_SYMLINK_NOFOLLOW) != 0 ||
-      fstatat(AT_FDCWD, to, &b, AT_SYMLINK_NOFOLLOW) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+  if (fstatat(AT_FDCWD, from, &a, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(AT_FDCWD, to, &b, AT_SYMLINK_NOFOLLOW) != 0 ||
+      a.st_dev != b.st_dev || a.st_ino != b.st_ino)
     return EEXIST;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";

@@ -24,8 +24,7 @@ inline constexpr int MAX_TAGS = 32;
 
 // The format words, tried in this order at every position of a tag text.
 inline constexpr std::string_view format_words[] = {
-    "h264", "mp3",  "aac",  "xvid", "divx", "wmv",  "h.264",
-    "XviD", "x264", "H264", "AAC",  "DivX", "XVID", "XViD",
+    "h264", "mp3", "aac", "xvid", "divx", "wmv", "h.264", "XviD", "x264", "H264", "AAC", "DivX", "XVID", "XViD",
 };
 
 // Process-wide trace switch: off at start, switched on only by main.
