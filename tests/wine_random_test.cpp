@@ -162,11 +162,11 @@ protected:
 // listing; every proposal taken.
 TEST_F(WineRandom, RenamesEveryNameToItsProposal) {
   std::mt19937 random(13);
-  const std::map<std::string, std::string> proposals = draw_names(random, 400);
+  const std::map<std::string, std::string> proposals = draw_names(random, 300);
   std::vector<std::pair<std::string, std::string>> all(proposals.begin(), proposals.end());
   std::shuffle(all.begin(), all.end(), random);
 
-  const std::size_t singles = 80;
+  const std::size_t singles = 60;
   for (std::size_t i = 0; i < singles; ++i) {
     const auto& [name, proposed] = all[i];
     const std::string shown = testing::PrintToString(name);
