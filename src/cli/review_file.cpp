@@ -15,8 +15,10 @@ constexpr std::size_t ONE_LINE_PROPOSAL = 73;
 // or EOF when input has ended before any character. A prompt that could not
 // be shown is not answered: nothing is read.
 int read_answer(session& run) {
-  if (std::fflush(stdout) != 0) return EOF;
   answers& in = run.input;
+  // From the prompt on, a person may be kept waiting.
+  if (in.at == in.end && !in.ended) platform::settle(run.lookup);
+  if (std::fflush(stdout) != 0) return EOF;
   int first = EOF;
   for (;;) {
     if (in.at == in.end) {
