@@ -13,17 +13,18 @@ constexpr std::size_t ONE_LINE_PROPOSAL = 73;
 
 // Reads one whole line of standard input and returns its first character,
 // or EOF when input has ended before any character. A prompt that could not
-// be shown is not answered: nothing is read.
+// be shown is not answered: nothing more is read. An answer already read
+// ahead is taken without a wait, and then the prompt goes out with what
+// follows it (on a y, the rename command, which is shown before the rename).
 int read_answer(session& run) {
   answers& in = run.input;
-  // From the prompt on, a person may be kept waiting.
-  if (in.at == in.end && !in.ended) platform::settle(run.lookup);
-  if (std::fflush(stdout) != 0) return EOF;
   int first = EOF;
   for (;;) {
     if (in.at == in.end) {
       if (in.ended) return first;
+      // A person may be kept waiting from here on.
       platform::settle(run.lookup);
+      if (std::fflush(stdout) != 0) return EOF;
       in.at = 0;
       in.end = platform::read_input(in.buffer, sizeof in.buffer);
       if (in.end == 0) {

@@ -40,7 +40,10 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 bool listing_before(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  // The names of a folder share long beginnings, and bytes that are equal are
+  // equal folded: the folding starts where the bytes first differ.
+  const std::size_t same = static_cast<std::size_t>(std::mismatch(a.data(), a.data() + n, b.data()).first - a.data());
+  for (std::size_t i = same; i < n; ++i) {
     const auto x = static_cast<unsigned char>(fold(a[i]));
     const auto y = static_cast<unsigned char>(fold(b[i]));
     if (x != y) return x < y;

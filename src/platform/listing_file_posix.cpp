@@ -66,7 +66,8 @@ bool open_destination(listing_file& file, destination& to) {
     return true;
   }
   close(fd);
-  const std::string stem = "." + std::string(file.name) + "-" + std::to_string(getpid()) + "-";
+  std::string stem = ".";
+  stem.append(file.name).append("-").append(std::to_string(getpid())).append("-");
   for (int attempt = 0; attempt < 100; ++attempt) {
     to.temp = stem + std::to_string(attempt);
     fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
