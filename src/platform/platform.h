@@ -1,6 +1,7 @@
 // The seam between the front end and the operating system: the commands the
-// program hands to the command interpreter, the listing reader, and the
-// command-line words. One implementation per platform; the rest is shared.
+// program hands to the command interpreter, the listings they hand back and
+// their reader, standard input, and the command-line words. One
+// implementation per platform; the rest is shared.
 #pragma once
 
 #include <cstddef>
