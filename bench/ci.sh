@@ -16,7 +16,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake --preset release -DTAGNIX_BENCH=ON
-cmake --build --preset release -j"$(nproc)" --target tagnix strip_bench syscall_cost
+cmake --build --preset release -j"$(nproc)" --target tagnix strip_bench syscall_cost floor
 build/release/bench/strip_bench --benchmark_list_tests=true
 RUNS=1 bench/folder.sh 20 >/dev/null
 RUNS=1 bench/scale.sh 5 20 >/dev/null
