@@ -18,59 +18,23 @@
 namespace tagnix::e2e {
 namespace {
 
+// What `md INJECTED` in a name or pattern would create if it ran.
 const char* const SENTINEL = "INJECTED";
 
 // cmd.exe's syntax characters that a name may hold, blanks, letters beyond
 // ASCII (never two cases of one letter: Wine folds them, the oracle does not),
 // the fullwidth signs that a best-fit code page turns into " & %, and texts
 // that would expand or run something outside double quotes.
-const std::vector<std::string> NAME_PIECES = {
-    "%",
-    "!",
-    "^",
-    "&",
-    "(",
-    ")",
-    ";",
-    ",",
-    "=",
-    "@",
-    " ",
-    " ",
-    ".",
-    "'",
-    "+",
-    "[",
-    "]",
-    "~",
-    "$",
-    "#",
-    "é",
-    "ß",
-    "Ω",
-    "東京",
-    "ё",
-    "＂",
-    "＆",
-    "％",
-    "a",
-    "Z",
-    "0",
-    "%PATH%",
-    "!PATH!",
-    "%%",
-    "%~0",
-    "%1",
-    "%cd:~,%",
-    "%TAGNIX_SET%",
-    "&md " + std::string(SENTINEL),
-    "^&md " + std::string(SENTINEL),
-    "(md " + std::string(SENTINEL) + ")",
-};
+const std::vector<std::string> NAME_CHARACTERS = {"%", "!",    "^", "&",  "(",  ")",  ";", ",", "=", "@", " ",
+                                                  " ", ".",    "'", "+",  "[",  "]",  "~", "$", "#", "é", "ß",
+                                                  "Ω", "東京", "ё", "＂", "＆", "％", "a", "Z", "0"};
+const std::vector<std::string> NAME_TEXTS = {
+    "%PATH%", "!PATH!", "%%", "%~0", "%1", "%cd:~,%", "%TAGNIX_SET%", "&md INJECTED", "^&md INJECTED", "(md INJECTED)"};
 
-// Where a name may begin, and the tags that give it a proposal.
+// Where a name may begin, and the tags that give it a proposal (as does a
+// group tag in front).
 const std::vector<std::string> LEADS = {"", "", "", " ", ".", "..", " .", "@", "&"};
-const std::vector<std::string> TAGS = {" [ABCD1234]", " (x264)", " [h264 AAC]", "[]"};
+const std::vector<std::string> TAGS = {" [ABCD1234]", " (x264)", " [h264 AAC]"};
 const std::vector<std::string> EXTENSIONS = {".mkv", ".avi", ".MP4", ""};
 
 std::string folded(std::string s) {
@@ -97,17 +61,18 @@ template <typename T> const T& pick(std::mt19937& random, const std::vector<T>& 
 
 // `count` names, each with a proposal that Windows keeps as it is and that
 // no other name or proposal takes (letter case aside). A number keeps the
-// names apart; the group tag [G] opens some of them.
+// names apart.
 std::map<std::string, std::string> draw_names(std::mt19937& random, int count) {
   std::map<std::string, std::string> proposals;
   std::set<std::string> taken;
   for (int n = 0; static_cast<int>(proposals.size()) < count; ++n) {
     std::string body = pick(random, LEADS);
     const int pieces = std::uniform_int_distribution<int>(1, 10)(random);
-    for (int i = 0; i < pieces; ++i) body += pick(random, NAME_PIECES);
+    for (int i = 0; i < pieces; ++i)
+      body += pick(random, std::bernoulli_distribution(0.2)(random) ? NAME_TEXTS : NAME_CHARACTERS);
     body += " " + std::to_string(n);
-    const std::string tag = pick(random, TAGS);
-    const std::string name = (tag == "[]" ? "[G] " + body : body + tag) + pick(random, EXTENSIONS);
+    const bool group = std::bernoulli_distribution(0.25)(random);
+    const std::string name = (group ? "[G] " + body : body + pick(random, TAGS)) + pick(random, EXTENSIONS);
     std::string proposed;
     if (!windows_name(name) || !strip(name, proposed) || proposed == name || !windows_name(proposed)) continue;
     if (taken.count(folded(name)) || taken.count(folded(proposed))) continue;
@@ -219,38 +184,10 @@ TEST_F(WineRandom, RenamesEveryNameToItsProposal) {
 // (like Windows) matches a pattern against a name's short form too, so this
 // way only the long name can match. Under Wine, < and > are plain
 // characters, where Windows takes them as wildcards of its own.
-const std::vector<std::string> PATTERN_PIECES = {
-    "%",
-    "!",
-    "^",
-    "&",
-    "|",
-    "<",
-    ">",
-    "(",
-    ")",
-    ";",
-    ";",
-    ",",
-    ",",
-    "=",
-    "=",
-    "@",
-    "+",
-    "[",
-    "[",
-    "]",
-    "]",
-    " ",
-    "é",
-    "＆",
-    "％",
-    "a",
-    "0",
-    "%PATH%",
-    "%TAGNIX_SET%",
-    "&md " + std::string(SENTINEL),
-};
+const std::vector<std::string> PATTERN_CHARACTERS = {"%", "!", "^", "&", "|", "<",  ">",  "(", ")",
+                                                     ";", ";", ",", ",", "=", "=",  "@",  "+", "[",
+                                                     "[", "]", "]", " ", "é", "＆", "％", "a", "0"};
+const std::vector<std::string> PATTERN_TEXTS = {"%PATH%", "%TAGNIX_SET%", "&md INJECTED"};
 const std::vector<std::string> WILDCARDS = {"*", "*", "*", "?*", "", ""};
 
 std::vector<std::string> pattern_pieces(const std::string& pattern) {
@@ -267,7 +204,9 @@ std::string draw_pattern(std::mt19937& random) {
   for (;;) {
     std::string pattern = "*";
     const int pieces = std::uniform_int_distribution<int>(1, 3)(random);
-    for (int i = 0; i < pieces; ++i) pattern += pick(random, PATTERN_PIECES) + pick(random, WILDCARDS);
+    for (int i = 0; i < pieces; ++i)
+      pattern += pick(random, std::bernoulli_distribution(0.1)(random) ? PATTERN_TEXTS : PATTERN_CHARACTERS) +
+                 pick(random, WILDCARDS);
     pattern += "*";
     bool long_only = true;
     for (const std::string& piece : pattern_pieces(pattern))
@@ -292,6 +231,7 @@ TEST_F(WineRandom, APatternListsOnlyWhatItMatches) {
 
   for (int k = 0; k < 30; ++k) {
     std::string pattern = draw_pattern(random);
+    if (k % 5 == 4) pattern += " " + draw_pattern(random);
     if (k % 10 == 9) pattern.insert(std::uniform_int_distribution<std::size_t>(1, pattern.size())(random), "\"");
     const std::string shown = testing::PrintToString(pattern);
     remove_listings();
