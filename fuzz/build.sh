@@ -25,4 +25,4 @@ build() {
 }
 build strip_fuzz fuzz/strip_fuzz.cpp src/tags/what_is.cpp src/tags/strip.cpp
 build listing_fuzz fuzz/listing_fuzz.cpp src/platform/listing.cpp
-build interpreter_text_fuzz fuzz/interpreter_text_fuzz.cpp src/platform/interpreter_text.cpp
+build interpreter_text_fuzz fuzz/interpreter_text_fuzz.cpp src/platform/command_text.cpp
