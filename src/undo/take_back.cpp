@@ -29,7 +29,11 @@ void left_alone(const ren_line& line, std::string_view why) {
   print("Left alone (line " + std::to_string(line.number) + "): " + std::string(why) + "\n");
 }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+  std::string text(1, '"');
+  text.append(name).push_back('"');
+  return text;
+}
 
 // Whether the current folder has an entry of that name; a dangling symbolic
 // link counts.
