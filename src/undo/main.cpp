@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,10 +58,7 @@ std::optional<std::string> read_log(const std::string& name) {
 
 int main(int argc, char** argv) {
   using namespace tagnix;
-#ifdef SIGPIPE
-  // Output that nobody reads any more is a failed write: no more answers.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  platform::start();
   const std::vector<std::string> words = platform::command_words(argc, argv);
   if (words.size() == 2 && (words[1] == "--help" || words[1] == "-h")) {
     std::printf(USAGE, TAGNIX_VERSION);
