@@ -64,15 +64,12 @@ proposes() { # name, proposed name, where they are written
     fail "$3: tagnix proposes otherwise for $1:$out"
 }
 rows=0
-while IFS= read -r row; do
-  before=${row#'| `'}
-  before=${before%%'` |'*}
-  after=${row%'` |'}
-  after=${after##*'| `'}
+# Rows of two names, and of two names and a note: | `BEFORE` | `AFTER` | ... |
+while IFS='`' read -r _ before _ after _; do
   proposes "$before" "$after" README.md
   rows=$((rows + 1))
-done < <(grep -E '^\| `[^`]+` \| `[^`]+` \|$' README.md)
-[ "$rows" -ge 3 ] || fail "README.md: found $rows before and after names, not 3"
+done < <(grep -E '^\| `[^`]+` \| `[^`]+` \|( [^|]+ \|)?$' README.md)
+[ "$rows" -ge 7 ] || fail "README.md: found $rows before and after names, not 7"
 # The manual page gives them as pairs of lines, each pair after an empty line.
 mapfile -t pairs < <(sed -n '/^Names before and after:/,/^\.EE/p' doc/tagnix.1.in |
   grep -v -e '^\.' -e '^Names' -e '^$' | sed 's/\\-/-/g')

@@ -21,7 +21,7 @@ for need in "${needed[@]}"; do
   command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "package.sh: first install ${missing[*]} (sudo apt-get install ${missing[*]})" >&2
+  echo "package.sh: needs the Debian packages ${missing[*]}: apt-get install -y ${missing[*]} (as root)" >&2
   exit 1
 fi
 
