@@ -145,7 +145,7 @@ done
 echo "== lintian"
 lintian --fail-on error,warning "$deb"
 
-echo "== the .deb installed into a scratch root, and man tagnix"
+echo "== the .deb installed into a scratch root, and its manual pages"
 root=$tmp/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
