@@ -10,7 +10,8 @@
 // (run_options): standard input closed, standard output to a file or to a
 // pipe nobody reads, a callback at each prompt. The program's standard output
 // comes back from a pipe, its standard error from a file. Every run must end
-// with status 0 within the time limit: anything else fails the test.
+// within the time limit with status 0 (tagnix's only one) or the status that
+// run_options gives: anything else fails the test.
 //
 // The program is TAGNIX_BINARY, or the environment's TAGNIX_E2E_BINARY, run
 // through TAGNIX_E2E_RUNNER (a wrapper such as wine) when that is set; a test
@@ -62,6 +63,7 @@ struct run_options {
   bool closed_stdout = false;   // standard output a pipe whose reader has gone
   bool ignore_sigpipe = false;  // the SIGPIPE disposition the program inherits
   int seconds = 60;             // the run is killed after this and fails the test
+  int status = 0;               // the exit status the run must end with
   // Called with the output so far each time it ends with a new PROMPT; the
   // input is then kept open for the answers until the output ends.
   std::function<reply(const std::string& out)> at_prompt = {};
@@ -197,9 +199,9 @@ inline outcome Folder::run(const std::vector<std::string>& args, const std::stri
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.err = slurp(err);
   if (options.stdout_file && fs::is_regular_file(options.stdout_file)) result.out = slurp(options.stdout_file);
-  // The program ends with status 0 whatever happened: anything else is a
-  // crash or a sanitizer's report.
-  EXPECT_EQ(result.status, 0) << "the program crashed or a sanitizer reported:\n" << result.err;
+  // tagnix ends with status 0 whatever happened: anything else is a crash or
+  // a sanitizer's report.
+  EXPECT_EQ(result.status, options.status) << "the program crashed or a sanitizer reported:\n" << result.err;
   return result;
 }
 
