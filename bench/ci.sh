@@ -36,7 +36,7 @@ run_all() {
   echo "$dir: strip_bench ran once; folder.sh, scale.sh and syscalls.sh ran on 20 files"
 }
 
-targets=(--target tagnix strip_bench syscall_cost)
+targets=(--target tagnix strip_bench syscall_cost floor)
 cmake --preset release -DTAGNIX_BENCH=ON >/dev/null
 cmake --build --preset release -j"${JOBS:-$(nproc)}" "${targets[@]}"
 run_all build/release

@@ -57,6 +57,18 @@ time_perl() {
   check_count "$1" 'perl rename' '\[Grp\] Title - [0-9]*[0-9].mkv'
 }
 
+# time_floor N LOG: the same folder renamed by bench/floor (one fstatat and
+# one exclusive rename per file), the floor of what any such run costs.
+time_floor() {
+  make_folder "$1"
+  local t0 t1
+  t0=$(now_ns)
+  (cd "$work/f" && /usr/bin/time -v -o "$work/time.txt" "$floor" >/dev/null)
+  t1=$(now_ns)
+  echo "$((t1 - t0)) $(max_rss)" >>"$work/$2"
+  check_count "$1" floor 'Title - * \[Grp\].mkv'
+}
+
 check_count() {
   local got
   got=$(find "$work/f" -maxdepth 1 -name "$3" | wc -l)

@@ -45,12 +45,10 @@ int main() {
   }
   const int listing = open("tagnix.tmp", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  char buffer[4096];
   struct stat st;
 
-  cost lookup{"fstatat(name): the lookup"}, check{"fstatat(tagnix.tmp): the kept listing still there"},
-      write_listing{"pwrite: the lookup listing"}, read_listing{"pread: the listing read back"},
-      prompt{"write: the proposal and prompt"}, rename_tagnix{"renameat2(NOREPLACE): the rename"};
+  cost lookup{"fstatat(name): the lookup"}, write_listing{"pwrite: the lookup listing"},
+      shown{"write: the proposal, prompt and ren line"}, rename_tagnix{"renameat2(NOREPLACE): the rename"};
   cost stat_target{"stat(new name): perl's check"}, rename_perl{"rename: perl's rename"};
 
   // Every other file goes the way of tagnix, the rest the way of perl rename,
@@ -60,11 +58,11 @@ int main() {
     const std::string renamed = name + ".x";
     if (i % 2 == 0) {
       const std::string line = name + "\n";
+      const std::string text =
+          "\n" + name + " -> " + renamed + "\nrename (y, default = n):  ren \"" + name + "\" \"" + renamed + "\"\n";
       timed(lookup, [&] { fstatat(AT_FDCWD, name.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
-      timed(check, [&] { fstatat(AT_FDCWD, "tagnix.tmp", &st, AT_SYMLINK_NOFOLLOW); });
       timed(write_listing, [&] { (void)!pwrite(listing, line.data(), line.size(), 0); });
-      timed(read_listing, [&] { (void)!pread(listing, buffer, sizeof buffer, 0); });
-      timed(prompt, [&] { (void)!write(out, line.data(), line.size()); });
+      timed(shown, [&] { (void)!write(out, text.data(), text.size()); });
       timed(rename_tagnix, [&] { renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE); });
     } else {
       timed(stat_target, [&] { stat(renamed.c_str(), &st); });
@@ -77,7 +75,7 @@ int main() {
   const double n = static_cast<double>(names.size()) / 2;
   double tagnix_sum = 0, perl_sum = 0;
   std::printf("%zu files, half of them each way; microseconds per call\n", names.size());
-  for (const cost* c : {&lookup, &check, &write_listing, &read_listing, &prompt, &rename_tagnix}) {
+  for (const cost* c : {&lookup, &write_listing, &shown, &rename_tagnix}) {
     std::printf("  %-52s %7.2f\n", c->what, c->total_us / n);
     tagnix_sum += c->total_us / n;
   }

@@ -24,5 +24,5 @@ build() {
   "$cxx" "${flags[@]}" -fsanitize=fuzzer "$out/$name.o" "${objects[@]}" -o "$out/$name"
 }
 build strip_fuzz fuzz/strip_fuzz.cpp src/tags/what_is.cpp src/tags/strip.cpp
-build listing_fuzz fuzz/listing_fuzz.cpp src/platform/listing.cpp
+build listing_fuzz fuzz/listing_fuzz.cpp src/platform/listing.cpp src/platform/dir_match.cpp
 build interpreter_text_fuzz fuzz/interpreter_text_fuzz.cpp src/platform/command_text.cpp

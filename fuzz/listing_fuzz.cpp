@@ -1,9 +1,12 @@
 // Fuzz target for the listing reader: every input is the whole content of a
 // listing file, any bytes at all (CR, LF, NUL, lines of any length). The lines
-// read must be exactly those of the reading model below.
+// read must be exactly those of the reading model below, whether the listing
+// is held whole or read from its file in parts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,16 +56,17 @@ std::vector<std::string> model(std::string_view data) {
   std::abort();
 }
 
-} // namespace
+// The listing's rest as a file would give it, in short reads of 1 to 7 bytes.
+std::string_view rest;
+std::size_t read_rest(int, char* to, std::size_t size, unsigned long long at) {
+  if (at >= rest.size()) return 0;
+  const std::size_t n =
+      std::min({size, rest.size() - static_cast<std::size_t>(at), static_cast<std::size_t>(1 + at % 7)});
+  std::memcpy(to, rest.data() + at, n);
+  return n;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> expected = model(bytes);
-
-  // An in-memory file: the reader sees a FILE* as it does for a listing on disk.
-  std::string copy(bytes);
-  std::FILE* listing = fmemopen(copy.data(), copy.size(), "r");
-  if (!listing) std::abort();
+void check(tagnix::platform::listing_file& listing, const std::vector<std::string>& expected) {
   std::size_t index = 0;
   // The line already holds something: the reader must replace it, not append.
   std::string line = "stale";
@@ -73,6 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++index;
   }
   if (index != expected.size()) fail("a line missing", index, "", expected[index]);
-  tagnix::platform::close_listing(listing);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> expected = model(bytes);
+
+  // Held whole in memory, as a listing that was just written is.
+  tagnix::platform::listing_file held{"held"};
+  held.bytes.assign(bytes);
+  check(held, expected);
+
+  // Read from its file a part at a time, as a long listing is.
+  rest = bytes;
+  tagnix::platform::listing_file long_one{"long"};
+  long_one.complete = false;
+  long_one.read_rest = read_rest;
+  check(long_one, expected);
   return 0;
 }

@@ -17,6 +17,7 @@ inline const std::string MULTIPLE_MODE = "Multiple file mode.\n";
 inline const std::string DUPLICATE = "A duplicate file name exists, or the file cannot be found.\n";
 inline const std::string DENIED = "Access is denied.\n";
 inline const std::string FILE_NOT_FOUND = "File Not Found\n";
+inline const std::string NO_SPACE = "There is not enough space on the disk.\n";
 inline const std::string BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.\n";
 // Wine's ren when the target exists (Windows says DUPLICATE).
 inline const std::string WINE_REFUSES = "File already exists.\r\n\r\n";

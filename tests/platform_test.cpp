@@ -21,14 +21,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> read_all(const std::string& bytes) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
+// The lines of `bytes`, held whole, and fed `step` bytes at a time.
+std::vector<std::string> read_all(const std::string& bytes, std::size_t step = 0) {
   std::vector<std::string> lines;
-  for (std::string line; read_listing_line(f, line);) lines.push_back(line);
-  std::fclose(f);
-  return lines;
+  std::size_t at = 0;
+  std::string line;
+  if (step == 0) {
+    while (take_line(bytes, at, line, false) == line_read::line) lines.push_back(line);
+    return lines;
+  }
+  std::string fed;
+  for (;;) {
+    const line_read r = take_line(fed, at, line, fed.size() < bytes.size());
+    if (r == line_read::end) return lines;
+    if (r == line_read::line)
+      lines.push_back(line);
+    else
+      fed = bytes.substr(0, fed.size() + step);
+  }
 }
 
 TEST(ListingReader, SplitsLines) {
@@ -52,7 +62,9 @@ TEST(ListingReader, SplitsLines) {
       {std::string(999, 'e') + "\r\nx\n", {std::string(999, 'e'), "", "x"}},
       {std::string("cr\r\0\n\nx\n", 8), {"cr\r", "", "x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_all(c.bytes), c.expected) << "listing \"" << c.bytes.substr(0, 40) << "\"";
+  for (const auto& c : cases)
+    for (std::size_t step : {0, 1, 7, 1000})
+      EXPECT_EQ(read_all(c.bytes, step), c.expected) << "listing \"" << c.bytes.substr(0, 40) << "\" by " << step;
 }
 
 // The user is shown each command as it would be typed: names in double
@@ -97,13 +109,21 @@ protected:
     fs::current_path(saved_);
     TempFolder::TearDown();
   }
+  // The listing as the file holds it; the listing that run_dir handed back
+  // must be the same bytes.
   static std::string dir(std::vector<std::string_view> words, verb what = verb::dir_patterns) {
-    run({what, words, DIRECTORY_LISTING});
-    return slurp(DIRECTORY_LISTING);
+    listing_file file{DIRECTORY_LISTING};
+    const bool listed = run_dir({what, words, DIRECTORY_LISTING}, file);
+    std::string handed;
+    for (std::string line; listed && read_listing_line(file, line);) handed += line + "\n";
+    close_listing(file);
+    const std::string written = slurp(DIRECTORY_LISTING);
+    EXPECT_EQ(handed, written);
+    return written;
   }
   static void ren(std::string_view from, std::string_view to) {
     const std::string_view words[] = {from, to};
-    run({verb::ren, words, {}});
+    run_ren({verb::ren, words, {}});
   }
   fs::path saved_;
 };
@@ -184,24 +204,90 @@ TEST_F(DirCommand, NeverWritesThroughASymbolicLink) {
   touch("elsewhere", "keep\n");
   fs::create_symlink("elsewhere", DIRECTORY_LISTING);
   touch("a.mkv");
-  dir({"a.mkv"});
+  listing_file file{DIRECTORY_LISTING};
+  const std::string_view words[] = {"a.mkv"};
+  EXPECT_FALSE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file));
   EXPECT_EQ(slurp("elsewhere"), "keep\n");
-  EXPECT_EQ(open_listing(DIRECTORY_LISTING), nullptr);
 }
 
-// The lookup listing is written through a descriptor kept from one lookup to
-// the next: whatever happens to the file in between, each lookup leaves the
-// file named tagnix.tmp holding exactly its own listing, or writes nothing.
-TEST_F(DirCommand, EveryLookupWritesTheFileOfThatName) {
+TEST_F(DirCommand, NeverListsANameThatALineCannotCarry) {
+  for (const char* name : {"a\nb.mkv", "b.mkv", "c.mkv\r", "d\r.mkv"}) touch(name);
+  EXPECT_EQ(dir({"*"}), "b.mkv\nd\r.mkv\ntagnix2.tmp\n");
+  EXPECT_EQ(dir({"a\nb.mkv"}, verb::dir_name), "");
+  EXPECT_EQ(dir({"c.mkv\r"}, verb::dir_name), "");
+}
+
+// Another run may be reading the directory listing: it is replaced by a new
+// file, never rewritten, and no file of this run's making is left beside it.
+TEST_F(DirCommand, ReplacesTheDirectoryListing) {
+  touch("a.mkv");
+  touch("b.mkv");
+  const std::string_view words[] = {"*.mkv"};
+  listing_file first{DIRECTORY_LISTING};
+  ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, first));
+  std::ifstream reader(DIRECTORY_LISTING);
+  fs::remove("a.mkv");
+  EXPECT_EQ(dir({"*.mkv"}), "b.mkv\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "a.mkv\nb.mkv\n");
+  std::string line;
+  EXPECT_TRUE(read_listing_line(first, line));
+  EXPECT_EQ(line, "a.mkv");
+  close_listing(first);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"b.mkv", DIRECTORY_LISTING}));
+}
+
+// Larger than the listing held in memory: the rest is read from the file as
+// this run wrote it, even once another run has replaced it.
+TEST_F(DirCommand, ReadsALongListingFromItsOwnFile) {
+  std::string expected;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string name = "name " + std::string(40, 'x') + std::to_string(10000 + i) + ".mkv";
+    touch(name);
+    expected += name + "\n";
+  }
+  const std::string_view words[] = {"*.mkv"};
+  listing_file file{DIRECTORY_LISTING};
+  ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file));
+  EXPECT_EQ(slurp(DIRECTORY_LISTING), expected);
+  touch("other.tmp", "other\n");
+  fs::rename("other.tmp", DIRECTORY_LISTING);
+  std::string handed;
+  for (std::string line; read_listing_line(file, line);) handed += line + "\n";
+  close_listing(file);
+  EXPECT_EQ(handed, expected);
+}
+
+// A file that shares the listing file (a hard link) keeps what it holds.
+TEST_F(DirCommand, ReplacesAListingFileWithAnotherName) {
+  touch("a.mkv");
+  for (const char* listing : {LOOKUP_LISTING, DIRECTORY_LISTING}) {
+    touch("other", "keep\n");
+    fs::create_hard_link("other", listing);
+    listing_file file{listing, listing == std::string_view(LOOKUP_LISTING)};
+    const std::string_view words[] = {"a.mkv"};
+    EXPECT_TRUE(run_dir({verb::dir_name, words, listing}, file));
+    close_listing(file);
+    EXPECT_EQ(slurp("other"), "keep\n") << listing;
+    EXPECT_EQ(slurp(listing), "a.mkv\n") << listing;
+    EXPECT_EQ(fs::hard_link_count(listing), 1u) << listing;
+  }
+}
+
+// The lookup listing is written in place through a descriptor kept from one
+// lookup to the next, with no check of the name per lookup: when the program
+// may wait for a person, the file named tagnix.tmp holds exactly the last
+// lookup's listing, or nothing could be written.
+TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
   touch("a.mkv");
   touch("long name.mkv");
-  auto lookup = [](std::string_view name) {
+  listing_file file{LOOKUP_LISTING, true};
+  auto lookup = [&file](std::string_view name) {
     const std::string_view words[] = {name};
-    run({verb::dir_name, words, LOOKUP_LISTING});
-    std::FILE* f = open_listing(LOOKUP_LISTING);
     std::string line = "(could not open)";
-    if (f && !read_listing_line(f, line)) line = "(no line)";
-    if (f) close_listing(f);
+    if (run_dir({verb::dir_name, words, LOOKUP_LISTING}, file) && !read_listing_line(file, line)) line = "(no line)";
     return line;
   };
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
@@ -212,22 +298,30 @@ TEST_F(DirCommand, EveryLookupWritesTheFileOfThatName) {
 
   fs::remove(LOOKUP_LISTING);
   EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  settle(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
 
   fs::rename(LOOKUP_LISTING, "moved");
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
+  settle(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
-  EXPECT_EQ(slurp("moved"), "a.mkv\n");
+  EXPECT_EQ(slurp("moved"), "long name.mkv\n"); // it was ours until settled
 
   fs::remove(LOOKUP_LISTING);
   fs::create_symlink("moved", LOOKUP_LISTING);
+  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  settle(file);
+  EXPECT_EQ(slurp("moved"), "long name.mkv\n");
   EXPECT_EQ(lookup("a.mkv"), "(could not open)");
-  EXPECT_EQ(slurp("moved"), "a.mkv\n");
+  EXPECT_EQ(slurp("moved"), "long name.mkv\n");
+  close_listing(file);
 }
 
 TEST_F(DirCommand, AFolderIsNoListing) {
   fs::create_directory(LOOKUP_LISTING);
-  EXPECT_EQ(open_listing(LOOKUP_LISTING), nullptr);
+  listing_file file{LOOKUP_LISTING, true};
+  const std::string_view words[] = {"x"};
+  EXPECT_FALSE(run_dir({verb::dir_name, words, LOOKUP_LISTING}, file));
 }
 
 using RenCommand = InTempFolder;

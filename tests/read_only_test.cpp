@@ -78,7 +78,7 @@ TEST_F(ReadOnlyFolder, NoListingCanBeWrittenSoNothingIsRenamed) {
     std::string out, err;
   } cases[] = {
       {{"[G] a.mkv"}, could_not_open("[G] a.mkv"), DENIED},
-      {{"*"}, could_not_open("[G] a.mkv"), DENIED + DENIED},
+      {{"*"}, "", DENIED},
   };
   for (const auto& c : cases) {
     const outcome r = run(c.args, "y\n");
@@ -87,26 +87,25 @@ TEST_F(ReadOnlyFolder, NoListingCanBeWrittenSoNothingIsRenamed) {
     EXPECT_EQ(snapshot(), before) << c.args[0];
   }
 
-  // With a stale lookup listing that names the file, the review gets as far
-  // as the rename, which the folder refuses.
+  // A stale lookup listing that names the file is never read.
   stale_lookup("[G] a.mkv");
   const auto with_stale = snapshot();
   const outcome r = run({"[G] a.mkv"}, "y\n");
-  EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv"));
-  EXPECT_EQ(r.err, DENIED + DENIED);
+  EXPECT_EQ(r.out, could_not_open("[G] a.mkv"));
+  EXPECT_EQ(r.err, DENIED);
   EXPECT_EQ(snapshot(), with_stale);
 }
 
-// No file system holds such a name, but a listing can: the review of a name
-// of the longest length the program takes shows its longer proposal whole.
-TEST_F(ReadOnlyFolder, ShowsTheWholeRenameOfA999CharacterNameThatGrows) {
-  const std::string name = "[G]" + std::string(996, 'z'), proposed = std::string(996, 'z') + " [G]";
+// No file system holds such a name, but a stale listing can: it is not read,
+// and the lookup command is shown whole.
+TEST_F(ReadOnlyFolder, AStaleListingOfA999CharacterNameIsNotRead) {
+  const std::string name = "[G]" + std::string(996, 'z');
   if (!seal()) GTEST_SKIP() << "this user can write into a folder without write permission";
   stale_lookup(name);
   const auto before = snapshot();
   const outcome r = run({name}, "y\n");
-  EXPECT_EQ(r.out, renamed(name, proposed));
-  EXPECT_EQ(r.err, DENIED + BAD_NAME);
+  EXPECT_EQ(r.out, could_not_open(name));
+  EXPECT_EQ(r.err, DENIED);
   EXPECT_EQ(snapshot(), before);
 }
 

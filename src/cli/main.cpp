@@ -47,12 +47,15 @@ int main(int argc, char** argv) {
     if (words[i].starts_with('m')) multiple = true;
   }
 
+  session run;
   if (name.starts_with('*') || multiple) {
-    multiple_file_mode(name, multiple);
+    multiple_file_mode(name, multiple, run);
   } else {
     if (verbose) print("filename:  " + name + "\n");
-    review_file(name);
+    review_file(name, run);
   }
+  platform::settle(run.lookup);
+  platform::close_listing(run.lookup);
   std::fflush(stdout);
   platform::console_end();
   return 0;

@@ -7,7 +7,7 @@
 
 namespace tagnix {
 
-void multiple_file_mode(std::string& word, bool multiple) {
+void multiple_file_mode(std::string& word, bool multiple, session& run) {
   if (verbose) print("Multiple file mode.\n");
 
   const std::string pattern = (word.starts_with('*') || !multiple) ? word : "*." + word;
@@ -19,14 +19,12 @@ void multiple_file_mode(std::string& word, bool multiple) {
     if (end > at) pieces.push_back(std::string_view(pattern).substr(at, end - at));
     at = end + 1;
   }
-  platform::run({platform::verb::dir_patterns, pieces, platform::DIRECTORY_LISTING});
-
-  std::FILE* listing = platform::open_listing(platform::DIRECTORY_LISTING);
-  if (!listing) return;
+  platform::listing_file listing{platform::DIRECTORY_LISTING};
+  if (!platform::run_dir({platform::verb::dir_patterns, pieces, platform::DIRECTORY_LISTING}, listing)) return;
   // Once standard output has failed, nobody sees a proposal: no more reviews.
   while (!std::ferror(stdout) && platform::read_listing_line(listing, word)) {
     if (verbose) print("filename:  " + word + "\n");
-    review_file(word);
+    review_file(word, run);
   }
   platform::close_listing(listing);
 }

@@ -13,34 +13,47 @@ constexpr std::size_t ONE_LINE_PROPOSAL = 73;
 
 // Reads one whole line of standard input and returns its first character,
 // or EOF when input has ended before any character. A prompt that could not
-// be shown is not answered: nothing is read.
-int read_answer() {
-  if (std::fflush(stdout) != 0) return EOF;
-  int first = std::getchar();
-  for (int c = first; c != EOF && c != '\n';) c = std::getchar();
-  return first;
+// be shown is not answered: nothing more is read. An answer already read
+// ahead is taken without a wait, and then the prompt goes out with what
+// follows it (on a y, the rename command, which is shown before the rename).
+int read_answer(session& run) {
+  answers& in = run.input;
+  int first = EOF;
+  for (;;) {
+    if (in.at == in.end) {
+      if (in.ended) return first;
+      // A person may be kept waiting from here on.
+      platform::settle(run.lookup);
+      if (std::fflush(stdout) != 0) return EOF;
+      in.at = 0;
+      in.end = platform::read_input(in.buffer, sizeof in.buffer);
+      if (in.end == 0) {
+        in.ended = true;
+        return first;
+      }
+    }
+    const char c = in.buffer[in.at++];
+    if (first == EOF) first = static_cast<unsigned char>(c);
+    if (c == '\n') return first;
+  }
 }
 
 } // namespace
 
 void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-void review_file(std::string_view name) {
+void review_file(std::string_view name, session& run) {
   using platform::command;
   using platform::verb;
 
   const std::string_view looked_up[] = {name};
   const command lookup{verb::dir_name, looked_up, platform::LOOKUP_LISTING};
-  platform::run(lookup);
-
-  std::FILE* listing = platform::open_listing(platform::LOOKUP_LISTING);
-  if (!listing) {
+  if (!platform::run_dir(lookup, run.lookup)) {
     print("Could not locate file using:  " + platform::shown_text(lookup) + "\n  (could not open tagnix.tmp)");
     return;
   }
   std::string listed;
-  if (!platform::read_listing_line(listing, listed)) listed.clear();
-  platform::close_listing(listing);
+  if (!platform::read_listing_line(run.lookup, listed)) listed.clear();
 
   if (listed != name) {
     std::string message = "Could not locate file with:  " + platform::shown_text(lookup) + "\n (";
@@ -69,14 +82,14 @@ void review_file(std::string_view name) {
   }
 
   print("rename (y, default = n):  ");
-  if (read_answer() != 'y') return;
+  if (read_answer(run) != 'y') return;
 
   const std::string_view names[] = {name, proposed};
   const command rename{verb::ren, names, {}};
   print(platform::shown_text(rename) + "\n");
   // A rename happens only once its command has been shown.
   if (std::fflush(stdout) != 0) return;
-  platform::run(rename);
+  platform::run_ren(rename);
 }
 
 } // namespace tagnix

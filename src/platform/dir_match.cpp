@@ -1,6 +1,8 @@
 #include "dir_match.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tagnix::platform {
 
@@ -18,6 +20,12 @@ bool has_wildcard(std::string_view word) { return word.find_first_of("*?") != st
 // Brackets have no meaning: they stand in nearly every release name.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") return true;
+  // `*` and an ending, such as *.mkv, the usual pattern: the ending decides.
+  // A third of the time a folder of 100,000 names takes to list went on
+  // matching them the general way.
+  if (pattern.starts_with('*') && !has_wildcard(pattern.substr(1)))
+    return name.size() >= pattern.size() - 1 &&
+           equal_folded(name.substr(name.size() - (pattern.size() - 1)), pattern.substr(1));
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
@@ -40,7 +48,17 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 bool listing_before(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  // The names of a folder share long beginnings, and bytes that are equal are
+  // equal folded: the folding starts where the bytes first differ, found
+  // eight at a time.
+  std::size_t same = 0;
+  for (std::uint64_t x, y; same + 8 <= n; same += 8) {
+    std::memcpy(&x, a.data() + same, 8);
+    std::memcpy(&y, b.data() + same, 8);
+    if (x != y) break;
+  }
+  while (same < n && a[same] == b[same]) ++same;
+  for (std::size_t i = same; i < n; ++i) {
     const auto x = static_cast<unsigned char>(fold(a[i]));
     const auto y = static_cast<unsigned char>(fold(b[i]));
     if (x != y) return x < y;

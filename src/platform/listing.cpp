@@ -1,33 +1,72 @@
-// The listing reader.
-#include <cstring>
+// The listing reader, the same on every platform.
+#include <algorithm>
 
+#include "dir_match.h"
 #include "platform.h"
 
 namespace tagnix::platform {
 
-bool read_listing_line(std::FILE* listing, std::string& line) {
-  char buffer[MAX_LINE + 1];
-  if (!std::fgets(buffer, sizeof buffer, listing)) return false;
+namespace {
+
+// What is read of a listing's rest at a time.
+constexpr std::size_t REST_CHUNK = 64 * 1024;
+
+} // namespace
+
+line_read take_line(std::string_view bytes, std::size_t& at, std::string& line, bool more) {
+  if (at >= bytes.size()) return more ? line_read::more_needed : line_read::end;
+  const std::string_view rest = bytes.substr(at);
+  // One read takes at most MAX_LINE characters, through the first line feed.
+  const std::size_t feed = rest.substr(0, MAX_LINE).find('\n');
+  if (feed == std::string_view::npos && rest.size() < MAX_LINE && more) return line_read::more_needed;
+  std::size_t taken = feed == std::string_view::npos ? std::min(rest.size(), MAX_LINE) : feed + 1;
+  const std::string_view piece = rest.substr(0, taken);
   // A name ends at a NUL byte, as it would in any C string; whatever follows
   // it up to the line break has been read and is dropped.
-  std::size_t n = std::strlen(buffer);
-  if (n > 0 && buffer[n - 1] == '\n') {
+  std::size_t n = std::min(piece.find('\0'), piece.size());
+  if (n > 0 && piece[n - 1] == '\n') {
     --n;
-    if (n > 0 && buffer[n - 1] == '\r') --n;
-  } else if (n == MAX_LINE && buffer[n - 1] == '\r') {
+    if (n > 0 && piece[n - 1] == '\r') --n;
+  } else if (n == MAX_LINE && piece[n - 1] == '\r') {
     // A CR LF split by the read limit is still one line break. Only a full
     // read can split one: a shorter read that ends in CR was cut at a NUL
     // and has had its line break already.
-    int next = std::getc(listing);
-    if (next == '\n')
+    if (rest.size() == MAX_LINE && more) return line_read::more_needed;
+    if (rest.size() > MAX_LINE && rest[MAX_LINE] == '\n') {
       --n;
-    else if (next != EOF)
-      std::ungetc(next, listing);
+      ++taken;
+    }
   }
-  line.assign(buffer, n);
-  return true;
+  line.assign(piece.data(), n);
+  at += taken;
+  return line_read::line;
 }
 
-void close_listing(std::FILE* listing) { std::fclose(listing); }
+bool read_listing_line(listing_file& file, std::string& line) {
+  for (;;) {
+    switch (take_line(file.bytes, file.at, line, !file.complete)) {
+    case line_read::line:
+      return true;
+    case line_read::end:
+      return false;
+    case line_read::more_needed:
+      break;
+    }
+    file.bytes.erase(0, file.at);
+    file.at = 0;
+    file.held = false;
+    const std::size_t kept = file.bytes.size();
+    file.bytes.resize(kept + REST_CHUNK);
+    const std::size_t got =
+        file.read_rest ? file.read_rest(file.rest_fd, file.bytes.data() + kept, REST_CHUNK, file.rest_at) : 0;
+    file.bytes.resize(kept + got);
+    file.rest_at += got;
+    if (got == 0) file.complete = true;
+  }
+}
+
+bool names_a_listing(std::string_view name) {
+  return equal_folded(name, LOOKUP_LISTING) || equal_folded(name, DIRECTORY_LISTING);
+}
 
 } // namespace tagnix::platform

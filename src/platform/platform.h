@@ -1,10 +1,10 @@
 // The seam between the front end and the operating system: the commands the
-// program hands to the command interpreter, the listing reader, and the
-// command-line words. One implementation per platform; the rest is shared.
+// program hands to the command interpreter, the listings they hand back and
+// their reader, standard input, and the command-line words. One
+// implementation per platform; the rest is shared.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,21 +36,69 @@ struct command {
 // The command as the user is shown it, e.g. dir /b "x.mkv" > tagnix.tmp
 std::string shown_text(const command& c);
 
-// Carries out the command and returns when it has finished. Its outcome is
-// not reported: whatever went wrong is told on standard error, as the
-// interpreter would. Standard output is flushed before the command says
-// anything.
-void run(const command& c);
+// The lookup listing's file, kept open from one lookup to the next (POSIX):
+// each lookup then writes the file in place without an open, a stat and a
+// close of it. Measured with `yes y | tagnix "*.mkv"` at 100,000 files
+// against an open per lookup: 6.5 us less per file on tmpfs (12.7 against
+// 19.2), 5 to 9 us less on ext4 (24.5-32 against 29-38).
+struct kept_file {
+  int fd = -1;
+  unsigned long long dev = 0, ino = 0, size = 0;
+};
 
-// Opens a listing file of the current directory for reading; nullptr when it
-// cannot be opened or is not a regular file.
-std::FILE* open_listing(const char* file);
+// A listing file and the listing last written to it, which run_dir fills and
+// read_listing_line takes a line at a time.
+struct listing_file {
+  const char* name;
+  bool keep_open = false; // the lookup listing, written once per file
+  std::string bytes{};    // the listing, or the part of it read so far
+  std::size_t at = 0;     // where the next line begins in `bytes`
+  bool complete = true;   // `bytes` reach to the end of the listing
+  bool held = false;      // `bytes` are the whole listing as written
+  // Where the rest of a listing too long to hold comes from: the file as
+  // this run wrote it, whatever has happened to its name since.
+  int rest_fd = -1;
+  unsigned long long rest_at = 0;
+  std::size_t (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
+  kept_file kept{};
+};
 
-// Reads one line of at most MAX_LINE characters without its line break (LF,
-// or CR LF); a longer line comes in several reads. False at the end.
-bool read_listing_line(std::FILE* listing, std::string& line);
+// Carries out a dir command (its listing named by c.listing, the name of
+// `file`) and returns when it has finished. True when `file` holds the
+// listing; false when no whole listing was written, which is told on standard
+// error as the interpreter would, as is every other failure. The listing file
+// stays behind. Standard output is flushed before the command says anything.
+bool run_dir(const command& c, listing_file& file);
 
-void close_listing(std::FILE* listing);
+// Carries out a ren command; its outcome is not reported but told on
+// standard error, as the interpreter would.
+void run_ren(const command& c);
+
+// Before the program may wait for a person, and at its end: the lookup
+// listing's file by its name holds the last listing again if it was deleted
+// or replaced meanwhile.
+void settle(listing_file& file);
+
+// Lets go of the file.
+void close_listing(listing_file& file);
+
+// Takes the next line of the listing, of at most MAX_LINE characters and
+// without its line break (LF, or CR LF); a longer line comes in several
+// reads. False at the end.
+bool read_listing_line(listing_file& file, std::string& line);
+
+// The line reader's rule over bytes: the next line from `at`, moving `at`
+// past it. `more` when bytes may follow those given: then a line that could
+// still grow is not taken, and the answer is more_needed.
+enum class line_read { line, end, more_needed };
+line_read take_line(std::string_view bytes, std::size_t& at, std::string& line, bool more);
+
+// Reads standard input into `to`: the count read, 0 at its end or on an error.
+std::size_t read_input(char* to, std::size_t size);
+
+// A proposal that names one of the listing files, which the next run would
+// overwrite (ASCII case aside, as a Windows volume sees it).
+bool names_a_listing(std::string_view name);
 
 // Readies the process before anything else runs (on POSIX: a stand-in for a
 // missing standard stream, and no SIGPIPE).

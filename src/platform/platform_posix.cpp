@@ -1,6 +1,7 @@
 // The POSIX command layer. There is no command interpreter here: each command
 // is carried out in-process with the effect the interpreter's dir and ren
 // have, and no byte of a name is ever given to a shell.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -30,15 +31,20 @@ void say(const char* message) {
   std::fputc('\n', stderr);
 }
 
-void run(const command& c) {
-  switch (c.what) {
-  case verb::dir_name:
-  case verb::dir_patterns:
-    dir(c);
-    break;
-  case verb::ren:
-    ren(c);
-    break;
+void run_ren(const command& c) {
+  // The next run would overwrite it.
+  if (c.words.size() == 2 && names_a_listing(c.words[1])) {
+    say(DUPLICATE);
+    return;
+  }
+  ren(c);
+}
+
+std::size_t read_input(char* to, std::size_t size) {
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, to, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
 }
 

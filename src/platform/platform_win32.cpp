@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <io.h>
 #include <share.h>
 #include <string>
 #include <vector>
@@ -135,30 +136,61 @@ BOOL WINAPI restore_on_break(DWORD) {
   return FALSE;
 }
 
-} // namespace
-
-void run(const command& c) {
-  std::fflush(stdout);
-  const std::optional<std::string> text = interpreter_text(c);
-  if (!text) {
-    if (c.what == verb::ren)
-      std::fputs("The syntax of the command is incorrect.\n", stderr);
-    else
-      write_empty_listing(c.listing);
-    return;
-  }
-  interpret(wide(*text));
-}
-
-std::FILE* open_listing(const char* file) {
+// Reads the listing that the interpreter wrote, once and whole. Binary: the
+// reader takes CR LF as one line break itself, and a text-mode read would end
+// the listing at a ^Z byte.
+bool read_whole(const char* file, std::string& bytes) {
   const std::wstring path = wide(file);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return nullptr;
-  // Binary: the reader takes CR LF as one line break itself, and a text-mode
-  // read would end the listing at a ^Z byte.
-  return _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
+    return false;
+  std::FILE* listing = _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
+  if (!listing) return false;
+  char block[16 * 1024];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, listing)) > 0;) bytes.append(block, n);
+  std::fclose(listing);
+  return true;
+}
+
+} // namespace
+
+bool run_dir(const command& c, listing_file& file) {
+  std::fflush(stdout);
+  file.bytes.clear();
+  file.at = 0;
+  file.complete = true;
+  file.held = true;
+  const std::optional<std::string> text = interpreter_text(c);
+  if (text)
+    interpret(wide(*text));
+  else
+    write_empty_listing(c.listing);
+  return read_whole(file.name, file.bytes);
+}
+
+void run_ren(const command& c) {
+  std::fflush(stdout);
+  // The next run would overwrite it.
+  if (c.words.size() == 2 && names_a_listing(c.words[1])) {
+    std::fputs("A duplicate file name exists, or the file cannot be found.\n", stderr);
+    return;
+  }
+  const std::optional<std::string> text = interpreter_text(c);
+  if (text)
+    interpret(wide(*text));
+  else
+    std::fputs("The syntax of the command is incorrect.\n", stderr);
+}
+
+// The interpreter writes each listing by its name.
+void settle(listing_file&) {}
+
+void close_listing(listing_file&) {}
+
+std::size_t read_input(char* to, std::size_t size) {
+  const int n = _read(0, to, static_cast<unsigned>(size));
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void start() {}

@@ -2,7 +2,8 @@
 // in for says when a command fails.
 #pragma once
 
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -13,14 +14,37 @@ inline constexpr const char* SYNTAX = "The syntax of the command is incorrect.";
 inline constexpr const char* DENIED = "Access is denied.";
 inline constexpr const char* BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.";
 inline constexpr const char* NO_PATH = "The system cannot find the path specified.";
+inline constexpr const char* NO_SPACE = "There is not enough space on the disk.";
 
 // Tells `message` on standard error. What the program printed comes first:
 // standard output is flushed here, not before every command, as the commands
 // say nothing else.
 void say(const char* message);
 
-// The dir command: the listing of its words, written into its listing file.
-void dir(const command& c);
+// Where a listing is written: the listing file itself in place, or a new
+// file of this run that then replaces it.
+struct destination {
+  int fd = -1;
+  bool in_place = false;
+  std::string temp;
+};
+
+// Opens where `file`'s listing goes. The listing file exists from here on,
+// so that a pattern that matches it lists it, as the interpreter's
+// redirection does. False when nothing can be written there (told).
+bool open_destination(listing_file& file, destination& to);
+
+// Writes all of `data` at `at`: 0, or the errno.
+int write_at(int fd, std::string_view data, unsigned long long at);
+
+// Ends a listing of `size` bytes that has been written to `to` unless
+// `error`: the listing file by its name then holds it whole. False, told,
+// and nothing left half written, when that cannot be.
+bool finish(listing_file& file, destination& to, std::size_t size, int error);
+
+// The rest of `file`'s listing, too long to hold in memory, is read from
+// `fd`, the file as written.
+void take_rest_from(listing_file& file, int fd);
 
 // The ren command: renames inside the current folder, never over an existing
 // entry.

@@ -81,7 +81,7 @@ outcome take_back(const ren_line& line) {
   const platform::command rename{platform::verb::ren, names, {}};
   print(platform::shown_text(rename) + "\n");
   if (std::fflush(stdout) != 0) return outcome::declined;
-  platform::run(rename);
+  platform::run_ren(rename);
   // On Windows the interpreter does the rename and reports nothing back.
   if (exists(from) || !exists(to)) {
     left_alone(line, "the rename did not happen.");

@@ -1,0 +1,157 @@
+// Writing a listing file so that it holds a listing whole or not at all, and
+// never through another name: the lookup listing in place through a kept
+// descriptor, every other listing (and one that shares its file with another
+// name) as a new file that replaces the old one, so that a run still reading
+// the old one keeps it.
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "posix.h"
+
+namespace tagnix::platform {
+
+namespace {
+
+const char* write_message(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? NO_SPACE : DENIED;
+}
+
+void keep(listing_file& file, int fd, const struct stat& st) {
+  file.kept = {fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+               static_cast<unsigned long long>(st.st_size)};
+}
+
+void drop_kept(listing_file& file) {
+  if (file.kept.fd < 0) return;
+  if (file.rest_fd == file.kept.fd) file.rest_fd = -1;
+  close(file.kept.fd);
+  file.kept = {};
+}
+
+std::size_t read_at(int fd, char* to, std::size_t size, unsigned long long at) {
+  for (;;) {
+    const ssize_t n = pread(fd, to, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+}
+
+} // namespace
+
+bool open_destination(listing_file& file, destination& to) {
+  if (file.keep_open && file.kept.fd >= 0) {
+    to = {file.kept.fd, true, {}};
+    return true;
+  }
+  // Never through a symbolic link, and never waiting on a FIFO.
+  const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = open(file.name, O_RDWR | flags, 0666);
+  if (fd < 0 && errno == EACCES) fd = open(file.name, O_WRONLY | flags, 0666);
+  if (fd < 0) {
+    say(errno == EACCES || errno == EPERM || errno == EROFS ? DENIED : NO_PATH);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  if (file.keep_open && st.st_nlink == 1) {
+    keep(file, fd, st);
+    to = {fd, true, {}};
+    return true;
+  }
+  close(fd);
+  std::string stem = ".";
+  stem.append(file.name).append("-").append(std::to_string(getpid())).append("-");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    to.temp = stem + std::to_string(attempt);
+    fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    say(write_message(errno));
+    return false;
+  }
+  to.fd = fd;
+  to.in_place = false;
+  return true;
+}
+
+int write_at(int fd, std::string_view data, unsigned long long at) {
+  while (!data.empty()) {
+    const ssize_t n = pwrite(fd, data.data(), data.size(), static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+    at += static_cast<unsigned long long>(n);
+  }
+  return 0;
+}
+
+bool finish(listing_file& file, destination& to, std::size_t size, int error) {
+  if (to.in_place) {
+    // Cut to length only where the old listing was longer: truncating to zero
+    // first makes ext4 flush the file to disk at close, and even a cut to the
+    // same length costs a journal entry.
+    if (error == 0 && file.kept.size > size && ftruncate(to.fd, static_cast<off_t>(size)) != 0) error = errno;
+    if (error != 0) {
+      // A cut never needs room: what was written in part goes, and no stale
+      // or padded tail stays.
+      (void)ftruncate(to.fd, 0);
+      file.kept.size = 0;
+      say(write_message(error));
+      return false;
+    }
+    file.kept.size = size;
+    return true;
+  }
+  if (error == 0 && renameat(AT_FDCWD, to.temp.c_str(), AT_FDCWD, file.name) != 0) error = errno;
+  struct stat st;
+  if (error == 0 && file.keep_open && fstat(to.fd, &st) != 0) error = errno;
+  if (error != 0) {
+    close(to.fd);
+    unlinkat(AT_FDCWD, to.temp.c_str(), 0);
+    say(write_message(error));
+    return false;
+  }
+  if (file.keep_open) keep(file, to.fd, st);
+  return true;
+}
+
+void settle(listing_file& file) {
+  if (!file.keep_open || file.kept.fd < 0) return;
+  struct stat st;
+  if (fstatat(AT_FDCWD, file.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
+      static_cast<unsigned long long>(st.st_dev) == file.kept.dev &&
+      static_cast<unsigned long long>(st.st_ino) == file.kept.ino)
+    return;
+  drop_kept(file);
+  // A listing too long to hold in memory is not written again.
+  if (!file.held) return;
+  destination to;
+  if (open_destination(file, to)) finish(file, to, file.bytes.size(), write_at(to.fd, file.bytes, 0));
+}
+
+void take_rest_from(listing_file& file, int fd) {
+  file.bytes.clear();
+  file.at = 0;
+  file.complete = false;
+  file.rest_fd = fd;
+  file.rest_at = 0;
+  file.read_rest = read_at;
+}
+
+void close_listing(listing_file& file) {
+  if (file.rest_fd >= 0 && file.rest_fd != file.kept.fd) close(file.rest_fd);
+  file.rest_fd = -1;
+  drop_kept(file);
+}
+
+} // namespace tagnix::platform
