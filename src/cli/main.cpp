@@ -1,10 +1,4 @@
-#include <csignal>
 #include <cstdio>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "cli.h"
 #include "platform/platform.h"
@@ -33,27 +27,11 @@ constexpr const char* USAGE =
     "Get it from the tagnix source repository, where it is built and released.\n"
     "Discuss it on the issue tracker of the tagnix source repository.\n";
 
-// A standard stream that the program was started without gets a stand-in
-// that behaves as the closed stream would (reading ends at once, writing
-// fails) but holds its number: otherwise the next file opened takes it, and
-// with standard input closed the directory listing would answer the prompts.
-void keep_standard_streams() {
-#ifndef _WIN32
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDONLY);
-#endif
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
   using namespace tagnix;
-  keep_standard_streams();
-#ifdef SIGPIPE
-  // Output that nobody reads any more is a failed write, which ends the run
-  // before the next rename, and the exit status stays 0.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  platform::start();
   const std::vector<std::string> words = platform::command_words(argc, argv);
   if (words.size() < 2) {
     std::printf(USAGE, TAGNIX_VERSION);

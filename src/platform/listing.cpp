@@ -1,40 +1,9 @@
-// The parts of the platform layer that are the same everywhere.
+// The listing reader.
 #include <cstring>
 
 #include "platform.h"
 
 namespace tagnix::platform {
-
-std::string shown_text(const command& c) {
-  std::string text;
-  std::size_t size = 16 + c.listing.size();
-  for (std::string_view word : c.words) size += word.size() + 3;
-  text.reserve(size);
-  switch (c.what) {
-  case verb::dir_name:
-  case verb::dir_patterns: {
-    text = "dir /b";
-    const bool quoted = c.what == verb::dir_name;
-    for (std::string_view word : c.words) {
-      text += quoted ? " \"" : " ";
-      text += word;
-      if (quoted) text += '"';
-    }
-    text += " > ";
-    text += c.listing;
-    break;
-  }
-  case verb::ren:
-    text = "ren";
-    for (std::string_view word : c.words) {
-      text += " \"";
-      text += word;
-      text += '"';
-    }
-    break;
-  }
-  return text;
-}
 
 bool read_listing_line(std::FILE* listing, std::string& line) {
   char buffer[MAX_LINE + 1];

@@ -52,6 +52,10 @@ bool read_listing_line(std::FILE* listing, std::string& line);
 
 void close_listing(std::FILE* listing);
 
+// Readies the process before anything else runs (on POSIX: a stand-in for a
+// missing standard stream, and no SIGPIPE).
+void start();
+
 // The command-line words as UTF-8 strings, the program's own first.
 std::vector<std::string> command_words(int argc, char** argv);
 

@@ -161,6 +161,8 @@ std::FILE* open_listing(const char* file) {
   return _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
 }
 
+void start() {}
+
 std::vector<std::string> command_words(int argc, char** argv) {
   int n = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &n);

@@ -1,5 +1,7 @@
-// The text that the Windows command interpreter is given for a command. Pure,
-// so that it builds and is tested on every platform.
+// A command's text in one layout (the verb, the words, and for a dir the
+// redirection into its listing), by two quoting policies: as the user is
+// shown it, and as the Windows command interpreter is given it. Pure, so that
+// it builds and is tested on every platform.
 #include <cstdint>
 
 #include "platform.h"
@@ -71,20 +73,46 @@ void append_quoted(std::string& text, std::string_view word) {
   text += '"';
 }
 
-} // namespace
-
-std::optional<std::string> interpreter_text(const command& c) {
-  // dir without a word would list the whole folder.
-  if (c.words.empty()) return std::nullopt;
-  std::string text = c.what == verb::ren ? "ren" : "dir /b";
-  for (std::string_view word : c.words) {
-    if (!quotable(word, c.what)) return std::nullopt;
-    append_quoted(text, word);
-  }
+// The layout of both texts; `append` puts one word, or refuses it.
+template <typename Append> bool layout(const command& c, std::string& text, Append append) {
+  text += c.what == verb::ren ? "ren" : "dir /b";
+  for (std::string_view word : c.words)
+    if (!append(text, word)) return false;
   if (c.what != verb::ren) {
     text += " > ";
     text += c.listing;
   }
+  return true;
+}
+
+} // namespace
+
+std::string shown_text(const command& c) {
+  std::string text;
+  std::size_t size = 16 + c.listing.size();
+  for (std::string_view word : c.words) size += word.size() + 3;
+  text.reserve(size);
+  // The patterns of a listing command are shown bare, as they were typed.
+  const bool quoted = c.what != verb::dir_patterns;
+  layout(c, text, [quoted](std::string& t, std::string_view word) {
+    t += quoted ? " \"" : " ";
+    t += word;
+    if (quoted) t += '"';
+    return true;
+  });
+  return text;
+}
+
+std::optional<std::string> interpreter_text(const command& c) {
+  // dir without a word would list the whole folder.
+  if (c.words.empty()) return std::nullopt;
+  std::string text;
+  const bool whole = layout(c, text, [&c](std::string& t, std::string_view word) {
+    if (!quotable(word, c.what)) return false;
+    append_quoted(t, word);
+    return true;
+  });
+  if (!whole) return std::nullopt;
   return text;
 }
 
