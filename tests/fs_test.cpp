@@ -137,107 +137,134 @@ TEST_F(OnTestFs, NamesTheTemporaryNameWhenACaseOnlyRenameIsStuckThere) {
   EXPECT_EQ(said, "The file is now named \"" + held + "\".\n");
 }
 
-// Signals that end a run at random moments, many of them in the middle of a
-// rename of more than one step (each step is slowed down): every file is
-// there once afterwards, whole, and no temporary name is left behind.
-struct killed_runs {
-  int runs = 0;
-  int killed = 0;
-};
+// Signals that end a run in the middle of a rename of more than one step:
+// every file is there once afterwards, whole, and no temporary name is left.
+using renames = std::vector<std::pair<std::string, std::string>>;
 
 class Killed : public OnTestFs {
 protected:
   static constexpr int FILES = 4;
   static constexpr int RUNS = 24;
 
-  // Starts `body` in a child in the mount, ends it with a random signal after
-  // a random wait of up to `within_ms`; true when the signal ended it.
-  template <typename Body> bool kill_at_random(std::mt19937& random, int within_ms, Body body) {
-    static const int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  void SetUp() override {
+    OnTestFs::SetUp();
+    for (int i = 0; i < FILES; ++i) {
+      const std::string n = std::to_string(i);
+      program_renames_.emplace_back("[G] " + n + " [x264].mkv", n + " [G].mkv");
+      case_renames_.emplace_back("Show " + n + ".MKV", "Show " + n + ".mkv");
+    }
+  }
+
+  void fresh_files(const renames& r) {
+    for (const auto& e : fs::directory_iterator(backing_)) fs::remove(e.path());
+    for (std::size_t i = 0; i < r.size(); ++i) touch(r[i].first, std::to_string(i));
+  }
+
+  // Runs `body` in a child in the mount; after `wait_ms` (if not negative) it
+  // gets `signal`. True when a signal ended it.
+  template <typename Body> bool run_child(int wait_ms, int signal, Body body) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
       if (chdir(work_.c_str()) != 0) _exit(126);
       body();
       _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(0, within_ms)(random)));
-    kill(pid, SIGNALS[std::uniform_int_distribution(0, 3)(random)]);
+    if (wait_ms >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+      kill(pid, signal);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFSIGNALED(status);
   }
 
-  // Each file once under its old or its new name, content intact, nothing else.
-  void expect_each_once(const std::vector<std::pair<std::string, std::string>>& renames) {
+  // The program renaming every file of `r` it is asked about.
+  void program() {
+    const std::string yes = (io_ / "yes").string();
+    std::string answers;
+    for (int i = 0; i < FILES; ++i) answers += "y\n";
+    write_file(yes, answers);
+    const int in = open(yes.c_str(), O_RDONLY);
+    dup2(in, 0);
+    const std::string path = binary();
+    execl(path.c_str(), path.c_str(), "*.mkv", nullptr);
+  }
+
+  void case_only() {
+    for (const auto& [from, to] : case_renames_) {
+      const std::string_view words[] = {from, to};
+      platform::run({platform::verb::ren, words, {}});
+    }
+  }
+
+  // What is wrong with the folder after the renames `r` were tried: empty
+  // when each file is there once, under its old or its new name, whole.
+  std::string damage(const renames& r) const {
     auto state = files();
-    for (std::size_t i = 0; i < renames.size(); ++i) {
-      const auto& [from, to] = renames[i];
-      const std::size_t n = state.count(from) + (from != to ? state.count(to) : 0);
-      EXPECT_EQ(n, 1u) << from;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const auto& [from, to] = r[i];
+      const std::size_t n = state.count(from) + state.count(to);
+      if (n != 1) return from + " is there " + std::to_string(n) + " times";
       const std::string& now = state.count(to) ? to : from;
-      EXPECT_EQ(state[now], std::to_string(i)) << now;
+      if (state[now] != std::to_string(i)) return now + " holds " + state[now];
       state.erase(from);
       state.erase(to);
     }
-    EXPECT_TRUE(state.empty()) << "left behind: " << state.begin()->first;
+    return state.empty() ? "" : "left behind: " + state.begin()->first;
   }
 
-  std::mt19937 seeded() {
+  // RUNS runs, each ended by one of the signals at a random moment within
+  // `within_ms`, many of them within a rename, as each step is slowed down.
+  template <typename Body> void kill_at_random(const renames& r, int within_ms, Body body) {
+    static const int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     const unsigned seed = std::random_device{}();
-    RecordProperty("seed", std::to_string(seed));
-    return std::mt19937(seed);
+    std::mt19937 random(seed);
+    int killed = 0, damaged = 0;
+    for (int run = 0; run < RUNS; ++run) {
+      fresh_files(r);
+      const int wait = std::uniform_int_distribution(0, within_ms)(random);
+      killed += run_child(wait, SIGNALS[std::uniform_int_distribution(0, 3)(random)], body);
+      const std::string wrong = damage(r);
+      if (!wrong.empty() && damaged++ == 0) ADD_FAILURE() << "run " << run << " (seed " << seed << "): " << wrong;
+    }
+    RecordProperty("runs", std::to_string(killed) + " of " + std::to_string(RUNS) + " killed, " +
+                               std::to_string(damaged) + " damaged");
   }
+
+  renames program_renames_, case_renames_;
 };
 
-TEST_F(Killed, ProgramOnAVolumeWithoutExclusiveRename) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--delay-ms=15"}));
-  std::mt19937 random = seeded();
-  std::vector<std::pair<std::string, std::string>> renames;
-  for (int i = 0; i < FILES; ++i)
-    renames.emplace_back("[G] " + std::to_string(i) + " [x264].mkv", std::to_string(i) + " [G].mkv");
-  const std::string yes = io_ / "yes";
-  write_file(yes, std::string(FILES * 2, 'y'));
-  int killed = 0;
-  for (int run = 0; run < RUNS && !HasFailure(); ++run) {
-    for (const auto& e : fs::directory_iterator(backing_)) fs::remove(e.path());
-    for (int i = 0; i < FILES; ++i) touch(renames[i].first, std::to_string(i));
-    killed += kill_at_random(random, FILES * 30, [&] {
-      const int in = open(yes.c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      const std::string program = binary();
-      execl(program.c_str(), program.c_str(), "*.mkv", nullptr);
-    });
-    expect_each_once(renames);
-  }
-  RecordProperty("killed", std::to_string(killed) + " of " + std::to_string(RUNS));
+// The test file system sends SIGTERM right after the first step.
+TEST_F(Killed, BetweenTheLinkAndTheRemovalOfTheOldName) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--term-after-link"}));
+  fresh_files(program_renames_);
+  EXPECT_TRUE(run_child(-1, 0, [this] { program(); }));
+  EXPECT_EQ(damage(program_renames_), "");
+  EXPECT_FALSE(exists(program_renames_[0].first));
 }
 
-TEST_F(Killed, CaseOnlyRenamesOnAVolumeWithNeitherWay) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--no-links", "--fold-case", "--delay-ms=15"}));
-  std::mt19937 random = seeded();
-  std::vector<std::pair<std::string, std::string>> renames;
-  for (int i = 0; i < FILES; ++i)
-    renames.emplace_back("Show " + std::to_string(i) + ".MKV", "Show " + std::to_string(i) + ".mkv");
-  int killed = 0;
-  for (int run = 0; run < RUNS && !HasFailure(); ++run) {
-    for (const auto& e : fs::directory_iterator(backing_)) fs::remove(e.path());
-    for (int i = 0; i < FILES; ++i) touch(renames[i].first, std::to_string(i));
-    killed += kill_at_random(random, FILES * 30, [&] {
-      const int out = open("/dev/null", O_WRONLY);
-      dup2(out, 2);
-      for (const auto& [from, to] : renames) {
-        const std::string_view words[] = {from, to};
-        platform::run({platform::verb::ren, words, {}});
-      }
-    });
-    expect_each_once(renames);
-  }
-  RecordProperty("killed", std::to_string(killed) + " of " + std::to_string(RUNS));
+TEST_F(Killed, BetweenTheStepsOfACaseOnlyRename) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--fold-case", "--term-after-rename-to=.tagnix-"}));
+  fresh_files(case_renames_);
+  EXPECT_TRUE(run_child(-1, 0, [this] { case_only(); }));
+  EXPECT_EQ(damage(case_renames_), "");
+  EXPECT_TRUE(exists(case_renames_[0].second));
+}
+
+TEST_F(Killed, AtRandomOnAVolumeWithoutExclusiveRename) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--delay-ms=15"}));
+  kill_at_random(program_renames_, FILES * 45, [this] { program(); });
+}
+
+TEST_F(Killed, AtRandomInCaseOnlyRenames) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--fold-case", "--delay-ms=15"}));
+  kill_at_random(case_renames_, FILES * 30, [this] { case_only(); });
 }
 
 } // namespace

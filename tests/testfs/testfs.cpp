@@ -10,11 +10,14 @@
 //                     onto the link's source, as another process could
 //   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
 //   --refuse-unlink   every unlink is EACCES
+//   --term-after-link SIGTERM to the caller of every hard link, once it is made
+//   --term-after-rename-to=P  the same after a rename to a name that begins with P
 //
 // It runs in the foreground until it is unmounted or gets SIGTERM.
 #define FUSE_USE_VERSION 31
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,8 @@ struct options {
   std::string swap_on_link;
   std::string refuse_rename_from;
   bool refuse_unlink = false;
+  bool term_after_link = false;
+  std::string term_after_rename_to;
 };
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
@@ -220,13 +225,18 @@ int fs_unlink(const char* path) {
   return result(unlinkat(opt().root, backing(path).c_str(), 0));
 }
 
+int term_caller() {
+  kill(fuse_get_context()->pid, SIGTERM);
+  return 0;
+}
+
 int fs_link(const char* from, const char* to) {
   delay();
   if (opt().no_links) return -EPERM;
   const std::string source = backing(from);
   if (linkat(opt().root, source.c_str(), opt().root, backing(to).c_str(), 0) != 0) return -errno;
   if (!opt().swap_on_link.empty()) renameat(opt().root, opt().swap_on_link.c_str(), opt().root, source.c_str());
-  return 0;
+  return opt().term_after_link ? term_caller() : 0;
 }
 
 int fs_rename(const char* from, const char* to, unsigned int flags) {
@@ -236,6 +246,9 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
   const int root = opt().root;
   const std::string target = backing(to);
+  if (!opt().term_after_rename_to.empty() && base_of(target).starts_with(opt().term_after_rename_to) &&
+      renameat2(root, source.c_str(), root, target.c_str(), flags) == 0)
+    return term_caller();
   if (!opt().fold_case || !exists(target)) return result(renameat2(root, source.c_str(), root, target.c_str(), flags));
   // The target is there under some spelling: the entry takes the new one.
   if (flags & RENAME_NOREPLACE) return -EEXIST;
@@ -267,9 +280,12 @@ int main(int argc, char** argv) {
       o.fold_case = true;
     else if (std::strcmp(a, "--refuse-unlink") == 0)
       o.refuse_unlink = true;
+    else if (std::strcmp(a, "--term-after-link") == 0)
+      o.term_after_link = true;
     else if (take(a, "--delay-ms=", value))
       o.delay_ms = std::atoi(value.c_str());
-    else if (take(a, "--swap-on-link=", o.swap_on_link) || take(a, "--refuse-rename-from=", o.refuse_rename_from))
+    else if (take(a, "--swap-on-link=", o.swap_on_link) || take(a, "--refuse-rename-from=", o.refuse_rename_from) ||
+             take(a, "--term-after-rename-to=", o.term_after_rename_to))
       ;
     else
       rest.push_back(argv[i]);
