@@ -104,6 +104,21 @@ TEST_P(CaseInsensitive, ChangesOnlyTheLetterCase) {
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"Other.mkv", "O"}, {"Show.mkv", "S"}}));
 }
 
+// The lookup lists the name as the folder stores it: typed in other letter
+// case, a name is not located, though the folder would find the file by it.
+TEST_P(CaseInsensitive, LocatesANameOnlyInItsOwnLetterCase) {
+  ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));
+  touch("Show [x264].mkv", "S");
+  const outcome typed = run({"show [x264].mkv"}, "y\n");
+  EXPECT_EQ(typed.out,
+            "Could not locate file with:  dir /b \"show [x264].mkv\" > tagnix.tmp\n"
+            " (show [x264].mkv != Show [x264].mkv)");
+  EXPECT_EQ(content("tagnix.tmp"), "Show [x264].mkv\n");
+  const outcome stored = run({"Show [x264].mkv"}, "y\n");
+  EXPECT_NE(stored.out.find("ren \"Show [x264].mkv\" \"Show.mkv\""), std::string::npos) << stored.out;
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"Show.mkv", "S"}}));
+}
+
 // Another process moves a file onto the old name between the hard link and
 // the removal of the old name: that file is not the one renamed, and stays.
 TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameMeanwhile) {

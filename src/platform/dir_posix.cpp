@@ -13,6 +13,7 @@
 #include "dir_match.h"
 #include "posix.h"
 #include "sort_names.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -89,6 +90,8 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
   closedir(d);
 }
 
+letter_case folder_case = letter_case::unknown;
+
 bool hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 // What dir lists for one word: the entry of that exact name (one fstatat, no
@@ -104,7 +107,9 @@ void list_word(std::string_view word, listing_out& out) {
           path, [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
-      put_line(out, slash == std::string_view::npos ? word : word.substr(slash + 1));
+      std::string stored;
+      put_line(out,
+               slash == std::string_view::npos ? stored_name(word, st, folder_case, stored) : word.substr(slash + 1));
     }
     return;
   }
