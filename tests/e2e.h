@@ -1,29 +1,68 @@
-// Runs the built program in a fresh folder with scripted input: the harness of
-// the end-to-end tests. TAGNIX_E2E_BINARY and TAGNIX_E2E_RUNNER (a wrapper
-// such as wine) point it at another build of the program.
+// The end-to-end harness: a fresh folder per test and one way to run the
+// built program in it. The expected texts are in e2e_texts.h.
+//
+//   TEST_F(Folder, RenamesOnY) {
+//     touch("[G] a.mkv");
+//     EXPECT_EQ(run({"[G] a.mkv"}, "y\n").out, renamed("[G] a.mkv", "a [G].mkv"));
+//   }
+//
+// run() takes the program's words, all of its standard input, and options
+// (run_options): standard input closed, standard output to a file or to a
+// pipe nobody reads, a callback at each prompt. The program's standard output
+// comes back from a pipe, its standard error from a file. Every run must end
+// with status 0 within the time limit: anything else fails the test.
+//
+// The program is TAGNIX_BINARY, or the environment's TAGNIX_E2E_BINARY, run
+// through TAGNIX_E2E_RUNNER (a wrapper such as wine) when that is set; a test
+// may change binary_ and runner_ for its own runs.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "e2e_texts.h"
 
 namespace tagnix::e2e {
 
 namespace fs = std::filesystem;
 
 struct outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
+  std::string out; // standard output (empty when it went to a file other than a regular one)
+  std::string err; // standard error
+  int status = -1; // the exit status, or -1 after a signal
+};
+
+// What a test does when the program has shown a prompt.
+struct reply {
+  std::string answer;   // sent to standard input
+  bool hang_up = false; // then stop reading standard output, as `| head` would
+};
+
+struct run_options {
+  bool closed_stdin = false;    // start the program without a standard input
+  const char* stdout_file = {}; // standard output to this file, e.g. "/dev/full"
+  bool closed_stdout = false;   // standard output a pipe whose reader has gone
+  bool ignore_sigpipe = false;  // the SIGPIPE disposition the program inherits
+  int seconds = 60;             // the run is killed after this and fails the test
+  // Called with the output so far each time it ends with a new PROMPT; the
+  // input is then kept open for the answers until the output ends.
+  std::function<reply(const std::string& out)> at_prompt = {};
 };
 
 inline std::string slurp(const fs::path& path) {
@@ -35,33 +74,25 @@ inline void write_file(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-// The words as an argument vector for exec, ended by a null pointer.
-inline std::vector<char*> exec_args(std::vector<std::string>& words) {
-  std::vector<char*> args;
-  for (std::string& w : words) args.push_back(w.data());
-  args.push_back(nullptr);
-  return args;
-}
-
-// How often `part` stands in `text`.
+// How often `part` stands in `text`, not overlapping.
 inline std::size_t occurrences(std::string_view text, std::string_view part) {
   std::size_t n = 0;
   for (std::size_t at = 0; (at = text.find(part, at)) != std::string_view::npos; at += part.size()) ++n;
   return n;
 }
 
-inline std::string binary() {
-  const char* env = std::getenv("TAGNIX_E2E_BINARY");
-  return env && *env ? env : TAGNIX_BINARY;
-}
-
-// A temporary folder to run in, and a second one for the captured streams, so
-// that they never show up in a listing.
+// A fresh work folder for the program, and a second folder for what must not
+// show in its listings (captured streams, files "elsewhere"); both removed
+// afterwards.
 class Folder : public ::testing::Test {
 protected:
   void SetUp() override {
     work_ = make_temp("tagnix-e2e-");
     io_ = make_temp("tagnix-io-");
+    const char* binary = std::getenv("TAGNIX_E2E_BINARY");
+    binary_ = binary && *binary ? binary : TAGNIX_BINARY;
+    const char* runner = std::getenv("TAGNIX_E2E_RUNNER");
+    runner_ = runner ? runner : "";
   }
   void TearDown() override {
     std::error_code ignored;
@@ -76,6 +107,7 @@ protected:
     return templ;
   }
 
+  // Files of the work folder, by name relative to it.
   void touch(const std::string& name, const std::string& content = "") { write_file(work_ / name, content); }
   bool exists(const std::string& name) const { return fs::exists(fs::symlink_status(work_ / name)); }
   std::string content(const std::string& name) const { return slurp(work_ / name); }
@@ -91,46 +123,140 @@ protected:
     return names;
   }
 
-  // Runs the program with `args` in the work folder; `input` is its standard
-  // input, or none at all (closed) when `closed_stdin` is set.
-  outcome run(const std::vector<std::string>& args, const std::string& input = "", bool closed_stdin = false) {
-    const fs::path in = io_ / "stdin", out = io_ / "stdout", err = io_ / "stderr";
-    write_file(in, input);
-    std::vector<std::string> argv;
-    if (const char* runner = std::getenv("TAGNIX_E2E_RUNNER"); runner && *runner) argv.push_back(runner);
-    argv.push_back(binary());
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> c_argv = exec_args(argv);
-
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(work_.c_str()) != 0) _exit(126);
-      const int fd_in = open(in.c_str(), O_RDONLY);
-      const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int fd_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (closed_stdin)
-        close(0);
+  // Every entry under the folder with its content, listing files included; a
+  // folder shows as "<dir>", a symbolic link as "-> target".
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> state;
+    for (const auto& e : fs::recursive_directory_iterator(work_)) {
+      const std::string n = fs::relative(e.path(), work_).string();
+      if (e.is_symlink())
+        state[n] = "-> " + fs::read_symlink(e.path()).string();
+      else if (e.is_directory())
+        state[n] = "<dir>";
+      else if (e.is_regular_file())
+        state[n] = slurp(e.path());
       else
-        dup2(fd_in, 0);
-      dup2(fd_out, 1);
-      dup2(fd_err, 2);
-      execvp(c_argv[0], c_argv.data());
-      _exit(127);
+        state[n] = "<other>";
     }
-    outcome result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // The program ends with status 0 whatever happened: anything else is a
-    // crash or a sanitizer's report, which fails every test.
-    EXPECT_EQ(result.status, 0) << "the program crashed or a sanitizer reported:\n" << slurp(err);
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
+    return state;
   }
 
+  // Runs the program with `args` in the work folder; `input` is all it reads
+  // unless options.at_prompt adds answers.
+  outcome run(const std::vector<std::string>& args, const std::string& input = "", const run_options& options = {});
+
   fs::path work_, io_;
+  std::string binary_, runner_;
 };
+
+inline outcome Folder::run(const std::vector<std::string>& args, const std::string& input, const run_options& options) {
+  // A write to a program that has ended must not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> words;
+  if (!runner_.empty()) words.push_back(runner_);
+  words.push_back(binary_);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int to_child[2] = {-1, -1}, from_child[2] = {-1, -1};
+  if ((!options.closed_stdin && pipe(to_child) != 0) || (!options.stdout_file && pipe(from_child) != 0))
+    ADD_FAILURE() << "pipe failed";
+  const fs::path err = io_ / "stderr";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(work_.c_str()) != 0) _exit(126);
+    std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (options.closed_stdin)
+      close(0);
+    else
+      dup2(to_child[0], 0);
+    dup2(options.stdout_file ? open(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 0644) : from_child[1], 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
+      if (fd > 2) close(fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  for (int fd : {to_child[0], from_child[1]})
+    if (fd >= 0) close(fd);
+  int in = to_child[1], out = from_child[0];
+  auto close_fd = [](int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  };
+  if (options.closed_stdout) close_fd(out);
+  if (in >= 0) fcntl(in, F_SETFL, O_NONBLOCK);
+
+  // Input goes as the program takes it and output is read as it comes, so
+  // that neither pipe can fill up and stall the run.
+  outcome result;
+  std::string pending = input;
+  if (pending.empty() && !options.at_prompt) close_fd(in);
+  std::size_t prompts = 0, answered = 0, searched = 0;
+  int status = 0;
+  bool ended = false, hung = false;
+  for (int waited = 0;;) {
+    if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+    pollfd fds[2] = {{out, POLLIN, 0}, {pending.empty() ? -1 : in, POLLOUT, 0}};
+    // Once the program has ended, what is left in the pipe is read without
+    // waiting: a process it started may still hold the pipe open.
+    if ((ended && out < 0) || (fds[0].fd < 0 && fds[1].fd < 0 && ended)) break;
+    const int ready = poll(fds, 2, ended ? 0 : 100);
+    if (ready == 0) {
+      if (ended) break;
+      if (++waited > options.seconds * 10) {
+        hung = true;
+        break;
+      }
+      continue;
+    }
+    if (fds[1].revents) {
+      const ssize_t n = write(in, pending.data(), pending.size());
+      if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        pending.clear(); // the program has stopped reading: so be it
+        close_fd(in);
+      } else if (n > 0) {
+        pending.erase(0, static_cast<std::size_t>(n));
+      }
+      if (pending.empty() && !options.at_prompt) close_fd(in);
+    }
+    if (fds[0].revents) {
+      char buffer[4096];
+      const ssize_t n = read(out, buffer, sizeof buffer);
+      if (n <= 0) {
+        close_fd(out);
+        continue;
+      }
+      result.out.append(buffer, static_cast<std::size_t>(n));
+      if (!options.at_prompt) continue;
+      for (std::size_t at; (at = result.out.find(PROMPT, searched)) != std::string::npos; searched = at + PROMPT.size())
+        ++prompts;
+      searched = std::max(searched, result.out.size() - std::min(result.out.size(), PROMPT.size() - 1));
+      if (prompts > answered && result.out.ends_with(PROMPT)) {
+        answered = prompts;
+        const reply r = options.at_prompt(result.out);
+        if (r.hang_up) close_fd(out);
+        if (in >= 0) pending += r.answer;
+      }
+    }
+  }
+  close_fd(in);
+  close_fd(out);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_FALSE(hung) << "the program ran longer than " << options.seconds << " s";
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = slurp(err);
+  if (options.stdout_file && fs::is_regular_file(options.stdout_file)) result.out = slurp(options.stdout_file);
+  // The program ends with status 0 whatever happened: anything else is a
+  // crash or a sanitizer's report.
+  EXPECT_EQ(result.status, 0) << "the program crashed or a sanitizer reported:\n" << result.err;
+  return result;
+}
 
 } // namespace tagnix::e2e

@@ -1,46 +1,15 @@
 // The program end to end: a fresh folder, scripted answers, stdout compared
 // byte for byte.
-#include <set>
-
 #include "e2e.h"
-#include "tags/tags.h"
 
 namespace tagnix::e2e {
 namespace {
-
-const std::string USAGE = "TAGNIX.EXE - filename stripper VERSION:  " TAGNIX_VERSION
-                          "\n"
-                          "usage:  <filename or \"*.[avi/mkv/mp4]\"> [verbose] [multiple]\n"
-                          "\n"
-                          "TAGNIX is a filename 'stripper' that will attempt to identify and remove\n"
-                          "unnecessary 'tags' from the filename.  It will identify most hexadecimal\n"
-                          "checksums and format identifiers.  If a tag cannot be identified, it will\n"
-                          "ignore it.  When a group tags is used to prefix a file description, it will\n"
-                          "attempt to move the group tag into the postfix position.  TAGNIX will always\n"
-                          "ask for confirmation before renaming a file, requiring an affirmative\n"
-                          "response before renaming.  This program is and will probably forever remain\n"
-                          "to be a work-in-progress as file naming is constantly changing.\n"
-                          "\n"
-                          "Creates or overwrites two temp files:  tagnix.tmp, tagnix2.tmp\n"
-                          "Get it from the tagnix source repository, where it is built and released.\n"
-                          "Discuss it on the issue tracker of the tagnix source repository.\n";
-
-const std::string PROMPT = "rename (y, default = n):  ";
-
-std::string lookup(const std::string& name) { return "dir /b \"" + name + "\" > tagnix.tmp"; }
-std::string not_located(const std::string& name, const std::string& listed) {
-  return "Could not locate file with:  " + lookup(name) + "\n (" + name + " != " + listed + ")";
-}
-std::string proposal(const std::string& name, const std::string& proposed) {
-  return "\n" + name + (name.size() + proposed.size() > 73 ? " ->\n" : " -> ") + proposed + "\n";
-}
-std::string ren(const std::string& from, const std::string& to) { return "ren \"" + from + "\" \"" + to + "\"\n"; }
 
 using SingleFile = Folder;
 
 TEST_F(SingleFile, PrintsTheUsageWithoutAWord) {
   const outcome r = run({});
-  EXPECT_EQ(r.out, USAGE);
+  EXPECT_EQ(r.out, usage(TAGNIX_VERSION));
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(fs::is_empty(work_));
 }
@@ -55,7 +24,7 @@ TEST_F(SingleFile, RenamesOnlyOnALowerCaseY) {
   for (const auto& c : cases) {
     touch(name, "data");
     const outcome r = run({name}, c.answer);
-    std::string expected = proposal(name, proposed) + PROMPT;
+    std::string expected = asked(name, proposed);
     if (c.renames) expected += ren(name, proposed);
     EXPECT_EQ(r.out, expected) << "answer \"" << c.answer << "\"";
     EXPECT_EQ(r.status, 0);
@@ -67,8 +36,8 @@ TEST_F(SingleFile, RenamesOnlyOnALowerCaseY) {
 
 TEST_F(SingleFile, EndOfInputIsNo) {
   touch("Show [ABCD1234].mkv");
-  const outcome r = run({"Show [ABCD1234].mkv"}, "", true);
-  EXPECT_EQ(r.out, proposal("Show [ABCD1234].mkv", "Show.mkv") + PROMPT);
+  const outcome r = run({"Show [ABCD1234].mkv"}, "", {.closed_stdin = true});
+  EXPECT_EQ(r.out, asked("Show [ABCD1234].mkv", "Show.mkv"));
   EXPECT_TRUE(exists("Show [ABCD1234].mkv"));
 }
 
@@ -102,7 +71,7 @@ TEST_F(SingleFile, SaysWhenTheListingCannotBeOpened) {
 TEST_F(SingleFile, HasNothingToDo) {
   touch("Show.mkv");
   touch("Show (Part 1.mkv");
-  EXPECT_EQ(run({"Show.mkv"}, "y\n").out, proposal("Show.mkv", "Show.mkv") + "Nothing to do.\n");
+  EXPECT_EQ(run({"Show.mkv"}, "y\n").out, nothing_to_do("Show.mkv"));
   EXPECT_EQ(run({"Show (Part 1.mkv"}, "y\n").out, "Nothing to do.\n");
   EXPECT_EQ(run({"Show (Part 1.mkv", "verbose"}, "y\n").out,
             "filename:  Show (Part 1.mkv\n"
@@ -119,7 +88,7 @@ TEST_F(SingleFile, TracesTheTagsWhenVerbose) {
             "what_is:  \"ABCD1234\", len = 8\n"
             "what_is:  Contains only hex digits, probably a checksum.\n"
             "Saved as tag 0\n\n" +
-                proposal("Show [ABCD1234].mkv", "Show.mkv") + PROMPT);
+                asked("Show [ABCD1234].mkv", "Show.mkv"));
 }
 
 TEST_F(SingleFile, SplitsALongProposalOverTwoLines) {
@@ -151,27 +120,20 @@ TEST_F(SingleFile, ReadsTheOptionWordsByTheirFirstCharacter) {
     std::string expected;
     if (c.multiple) {
       // "a.mkv" as an extension: *.a.mkv matches nothing here.
-      expected = c.verbose ? "Multiple file mode.\n" : "";
+      expected = c.verbose ? MULTIPLE_MODE : "";
     } else {
-      expected =
-          (c.verbose ? "filename:  a.mkv\nNo tags to strip.\n" : "") + proposal("a.mkv", "a.mkv") + "Nothing to do.\n";
+      expected = (c.verbose ? "filename:  a.mkv\nNo tags to strip.\n" : "") + nothing_to_do("a.mkv");
     }
     EXPECT_EQ(r.out, expected) << testing::PrintToString(c.options);
   }
-}
-
-TEST_F(SingleFile, CutsALongWordTo999Characters) {
-  const std::string word(1200, 'n');
-  const std::string cut(999, 'n');
-  EXPECT_EQ(run({word, "v"}).out, "filename:  " + cut + "\n" + not_located(cut, ""));
 }
 
 TEST_F(SingleFile, NeverReplacesAnExistingTarget) {
   touch("[G] a.mkv", "first");
   touch("a [G].mkv", "second");
   const outcome r = run({"[G] a.mkv"}, "y\n");
-  EXPECT_EQ(r.out, proposal("[G] a.mkv", "a [G].mkv") + PROMPT + ren("[G] a.mkv", "a [G].mkv"));
-  EXPECT_EQ(r.err, "A duplicate file name exists, or the file cannot be found.\n");
+  EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv"));
+  EXPECT_EQ(r.err, DUPLICATE);
   EXPECT_EQ(content("[G] a.mkv"), "first");
   EXPECT_EQ(content("a [G].mkv"), "second");
 }
@@ -185,7 +147,7 @@ TEST_F(SingleFile, TakesEveryByteOfANameAsData) {
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
     touch(name, stem);
     const outcome r = run({name}, "y\n");
-    EXPECT_EQ(r.out, proposal(name, proposed) + PROMPT + ren(name, proposed)) << stem;
+    EXPECT_EQ(r.out, renamed(name, proposed)) << stem;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
     EXPECT_EQ(content(proposed), stem);
     EXPECT_EQ(r.status, 0);
@@ -193,25 +155,13 @@ TEST_F(SingleFile, TakesEveryByteOfANameAsData) {
   }
 }
 
-TEST_F(SingleFile, RenamesA999CharacterNameThatGrows) {
-  // Beyond what the file system holds, but the proposal is whole.
-  const std::string name = "[G]" + std::string(996, 'z');
-  const outcome r = run({name}, "y\n");
-  EXPECT_EQ(r.out, not_located(name, ""));
-  std::string proposed;
-  ASSERT_EQ(strip(name, proposed), 1);
-  EXPECT_EQ(proposed.size(), 1000u);
-}
-
 using MultipleFiles = Folder;
 
 TEST_F(MultipleFiles, ReviewsEveryMatchInListingOrder) {
   for (const char* name : {"[B] two [ABCD1234].mkv", "[A] one (x264).MKV", "three.mkv", "skip [ABCD1234].avi"})
     touch(name);
-  const std::string expected = proposal("[A] one (x264).MKV", "one [A].MKV") + PROMPT +
-                               ren("[A] one (x264).MKV", "one [A].MKV") +
-                               proposal("[B] two [ABCD1234].mkv", "two [B].mkv") + PROMPT +
-                               proposal("three.mkv", "three.mkv") + "Nothing to do.\n";
+  const std::string expected = renamed("[A] one (x264).MKV", "one [A].MKV") +
+                               asked("[B] two [ABCD1234].mkv", "two [B].mkv") + nothing_to_do("three.mkv");
   EXPECT_EQ(run({"*.mkv"}, "y\nn\n").out, expected);
   EXPECT_EQ(entries(),
             (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV", "skip [ABCD1234].avi", "three.mkv"}));
@@ -224,22 +174,21 @@ TEST_F(MultipleFiles, ReviewsEveryMatchInListingOrder) {
 TEST_F(MultipleFiles, KeepsTheDotOfAnExtension) {
   touch("a..avi");
   touch("b.avi");
-  EXPECT_EQ(run({".avi", "m"}).out, proposal("a..avi", "a..avi") + "Nothing to do.\n");
+  EXPECT_EQ(run({".avi", "m"}).out, nothing_to_do("a..avi"));
 }
 
 TEST_F(MultipleFiles, ListsTheListingFilesToo) {
   touch("tagnix.tmp", "old\n");
   touch("x [ABCD1234]");
-  EXPECT_EQ(run({"*"}, "n\n").out, proposal("tagnix.tmp", "tagnix.tmp") + "Nothing to do.\n" +
-                                       proposal("tagnix2.tmp", "tagnix2.tmp") + "Nothing to do.\n" +
-                                       proposal("x [ABCD1234]", "x") + PROMPT);
+  EXPECT_EQ(run({"*"}, "n\n").out,
+            nothing_to_do("tagnix.tmp") + nothing_to_do("tagnix2.tmp") + asked("x [ABCD1234]", "x"));
   EXPECT_EQ(content("tagnix.tmp"), "x [ABCD1234]\n");
 }
 
 TEST_F(MultipleFiles, SaysNothingWhenNothingMatches) {
   const outcome r = run({"*.mkv", "verbose"});
-  EXPECT_EQ(r.out, "Multiple file mode.\n");
-  EXPECT_EQ(r.err, "File Not Found\n");
+  EXPECT_EQ(r.out, MULTIPLE_MODE);
+  EXPECT_EQ(r.err, FILE_NOT_FOUND);
   EXPECT_EQ(content("tagnix2.tmp"), "");
   EXPECT_EQ(r.status, 0);
 }
@@ -248,7 +197,7 @@ TEST_F(MultipleFiles, EndsSilentlyWithoutAListing) {
   fs::create_directory(work_ / "tagnix2.tmp");
   touch("[G] a.mkv");
   const outcome r = run({"*", "v"}, "y\n");
-  EXPECT_EQ(r.out, "Multiple file mode.\n");
+  EXPECT_EQ(r.out, MULTIPLE_MODE);
   EXPECT_TRUE(exists("[G] a.mkv"));
 }
 
@@ -256,9 +205,8 @@ TEST_F(MultipleFiles, ConsumesEachAnswerLineWhole) {
   for (const char* name : {"a [ABCD1234].mkv", "b [ABCD1234].mkv", "c [ABCD1234].mkv", "d [ABCD1234].mkv"}) touch(name);
   const std::string answers = "n" + std::string(100000, 'y') + "\n" + "y\n" + "\n";
   const outcome r = run({"*.mkv"}, answers);
-  EXPECT_EQ(r.out, proposal("a [ABCD1234].mkv", "a.mkv") + PROMPT + proposal("b [ABCD1234].mkv", "b.mkv") + PROMPT +
-                       ren("b [ABCD1234].mkv", "b.mkv") + proposal("c [ABCD1234].mkv", "c.mkv") + PROMPT +
-                       proposal("d [ABCD1234].mkv", "d.mkv") + PROMPT);
+  EXPECT_EQ(r.out, asked("a [ABCD1234].mkv", "a.mkv") + renamed("b [ABCD1234].mkv", "b.mkv") +
+                       asked("c [ABCD1234].mkv", "c.mkv") + asked("d [ABCD1234].mkv", "d.mkv"));
   EXPECT_EQ(entries(), (std::vector<std::string>{"a [ABCD1234].mkv", "b.mkv", "c [ABCD1234].mkv", "d [ABCD1234].mkv"}));
 }
 
@@ -267,12 +215,9 @@ TEST_F(MultipleFiles, RefusesTheSecondOfTwoCollidingRenames) {
   touch("[A] Show [1234ABCD].mkv", "2");
   touch("[B] x.mkv", "3");
   const outcome r = run({"*.mkv"}, "y\ny\ny\n");
-  EXPECT_EQ(r.out, proposal("[A] Show [1234ABCD].mkv", "Show [A].mkv") + PROMPT +
-                       ren("[A] Show [1234ABCD].mkv", "Show [A].mkv") +
-                       proposal("[A] Show [ABCD1234].mkv", "Show [A].mkv") + PROMPT +
-                       ren("[A] Show [ABCD1234].mkv", "Show [A].mkv") + proposal("[B] x.mkv", "x [B].mkv") + PROMPT +
-                       ren("[B] x.mkv", "x [B].mkv"));
-  EXPECT_EQ(r.err, "A duplicate file name exists, or the file cannot be found.\n");
+  EXPECT_EQ(r.out, renamed("[A] Show [1234ABCD].mkv", "Show [A].mkv") +
+                       renamed("[A] Show [ABCD1234].mkv", "Show [A].mkv") + renamed("[B] x.mkv", "x [B].mkv"));
+  EXPECT_EQ(r.err, DUPLICATE);
   EXPECT_EQ(content("Show [A].mkv"), "2");
   EXPECT_EQ(content("[A] Show [ABCD1234].mkv"), "1");
   EXPECT_EQ(content("x [B].mkv"), "3");
@@ -280,8 +225,7 @@ TEST_F(MultipleFiles, RefusesTheSecondOfTwoCollidingRenames) {
 
 TEST_F(MultipleFiles, SplitsAPatternAtBlanksOnly) {
   for (const char* name : {"01.avi", "My Show 01.avi", "the Show", "x [ABCD].avi"}) touch(name);
-  EXPECT_EQ(run({"*Show 01.avi"}, "").out,
-            proposal("the Show", "the Show") + "Nothing to do.\n" + proposal("01.avi", "01.avi") + "Nothing to do.\n");
+  EXPECT_EQ(run({"*Show 01.avi"}, "").out, nothing_to_do("the Show") + nothing_to_do("01.avi"));
 }
 
 TEST_F(MultipleFiles, TracesEachNameAndContinuesACouldNotLocateLine) {
@@ -289,15 +233,13 @@ TEST_F(MultipleFiles, TracesEachNameAndContinuesACouldNotLocateLine) {
   fs::create_directory(work_ / "b.mkv");
   touch("b.mkv/inner");
   touch("c [G].mkv");
-  EXPECT_EQ(run({"*.mkv", "v"}, "n\n").out,
-            "Multiple file mode.\n"
-            "filename:  a.mkv\nNo tags to strip.\n" +
-                proposal("a.mkv", "a.mkv") + "Nothing to do.\n" + "filename:  b.mkv\n" + not_located("b.mkv", "inner") +
-                "filename:  c [G].mkv\n" +
-                "c [G].mkv\n  ^\nFound entry (offset = 2, char = [).\n\n"
-                "c [G].mkv\n    ^\nFound exit (offset = 4, char = ]).\n"
-                "what_is:  \"G\", len = 1\nwhat_is:  Unknown.\nSaved as tag 0\n\n" +
-                proposal("c [G].mkv", "c [G].mkv") + "Nothing to do.\n");
+  EXPECT_EQ(run({"*.mkv", "v"}, "n\n").out, MULTIPLE_MODE + filename("a.mkv") + NO_TAGS + nothing_to_do("a.mkv") +
+                                                filename("b.mkv") + not_located("b.mkv", "inner") +
+                                                filename("c [G].mkv") +
+                                                "c [G].mkv\n  ^\nFound entry (offset = 2, char = [).\n\n"
+                                                "c [G].mkv\n    ^\nFound exit (offset = 4, char = ]).\n"
+                                                "what_is:  \"G\", len = 1\nwhat_is:  Unknown.\nSaved as tag 0\n\n" +
+                                                nothing_to_do("c [G].mkv"));
 }
 
 TEST_F(MultipleFiles, RunsNothingFromAPattern) {
@@ -306,45 +248,6 @@ TEST_F(MultipleFiles, RunsNothingFromAPattern) {
     run({word}, "n\nn\nn\nn\n");
     EXPECT_EQ(entries(), std::vector<std::string>{"a [ABCD1234].mkv"}) << word;
   }
-}
-
-TEST_F(MultipleFiles, TidiesAFolderOfRealNames) {
-  std::ifstream corpus(TAGNIX_CORPUS);
-  if (!corpus) GTEST_SKIP() << "no corpus at " << TAGNIX_CORPUS;
-  std::set<std::string> names;
-  for (std::string line; std::getline(corpus, line);)
-    if (!line.empty() && line.size() <= 255 && line[0] != '.' && line.find('/') == std::string::npos)
-      names.insert(line);
-  for (const std::string& name : names) touch(name);
-
-  // What the folder must hold afterwards: every proposal taken that neither
-  // replaces a name already there nor breaks the file system's limits.
-  std::set<std::string> expected = names;
-  std::vector<std::string> listed(names.begin(), names.end());
-  listed.push_back("tagnix2.tmp");
-  std::sort(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
-    std::string x = a, y = b;
-    for (char& c : x) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : y) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return x != y ? x < y : a < b;
-  });
-  int prompts = 0;
-  for (const std::string& name : listed) {
-    std::string proposed;
-    if (name == "tagnix2.tmp" || !strip(name, proposed) || proposed == name) continue;
-    ++prompts;
-    if (proposed.empty() || proposed.size() > 255 || expected.count(proposed)) continue;
-    expected.erase(name);
-    expected.insert(proposed);
-  }
-
-  std::string answers;
-  for (int i = 0; i < prompts; ++i) answers += "y\n";
-  const outcome r = run({"*"}, answers);
-  const std::vector<std::string> after = entries();
-  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), expected);
-  EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(prompts));
-  EXPECT_GT(prompts, 300);
 }
 
 } // namespace

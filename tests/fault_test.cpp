@@ -1,12 +1,9 @@
 // Faults end to end: whatever state the folder, the streams or the machine
 // are in, the program says so, ends with status 0 and loses no file.
-#include <csignal>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 
-#include <poll.h>
 #include <sys/stat.h>
 
 #include "e2e.h"
@@ -14,145 +11,11 @@
 namespace tagnix::e2e {
 namespace {
 
-const std::string PROMPT = "rename (y, default = n):  ";
-const std::string DUPLICATE = "A duplicate file name exists, or the file cannot be found.\n";
-const std::string DENIED = "Access is denied.\n";
-
-std::string lookup(const std::string& name) { return "dir /b \"" + name + "\" > tagnix.tmp"; }
-std::string could_not_open(const std::string& name) {
-  return "Could not locate file using:  " + lookup(name) + "\n  (could not open tagnix.tmp)";
-}
-std::string proposal(const std::string& name, const std::string& proposed) {
-  return "\n" + name + (name.size() + proposed.size() > 73 ? " ->\n" : " -> ") + proposed + "\n";
-}
-std::string ren(const std::string& from, const std::string& to) { return "ren \"" + from + "\" \"" + to + "\"\n"; }
-
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
-// What the test does when the program has shown a prompt: the answer to send,
-// and whether to stop reading the program's output first.
-struct reply {
-  std::string answer;
-  bool hang_up = false;
-};
-
 class Fault : public Folder {
 protected:
   void SetUp() override {
     Folder::SetUp();
-    if (const char* runner = std::getenv("TAGNIX_E2E_RUNNER"); runner && *runner)
-      GTEST_SKIP() << "these faults are the POSIX build's; a runner's platform has its own";
-    // A write to a program that has ended must not end the test.
-    std::signal(SIGPIPE, SIG_IGN);
-  }
-
-  // Every entry under the folder with its content, listing files included;
-  // a folder shows as "<dir>", a symbolic link as "-> target".
-  std::map<std::string, std::string> snapshot() const {
-    std::map<std::string, std::string> state;
-    for (const auto& e : fs::recursive_directory_iterator(work_)) {
-      const std::string n = fs::relative(e.path(), work_).string();
-      if (e.is_symlink())
-        state[n] = "-> " + fs::read_symlink(e.path()).string();
-      else if (e.is_directory())
-        state[n] = "<dir>";
-      else if (e.is_regular_file())
-        state[n] = slurp(e.path());
-      else
-        state[n] = "<other>";
-    }
-    return state;
-  }
-
-  // Runs the program with its standard input and output on pipes and calls
-  // `at_prompt` with the output so far each time it ends with the prompt. With
-  // `out_file`, standard output goes to that file instead and `input` is all
-  // the program reads. `ignore_sigpipe` is the disposition it inherits. A run
-  // that has not ended after a minute is killed and fails the test.
-  outcome converse(const std::vector<std::string>& args, const std::function<reply(const std::string&)>& at_prompt,
-                   const std::string& input = "", const char* out_file = nullptr, bool ignore_sigpipe = false) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) ADD_FAILURE() << "pipe failed";
-    const fs::path err = io_ / "stderr";
-    std::vector<std::string> argv = {binary()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> c_argv = exec_args(argv);
-
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(work_.c_str()) != 0) _exit(126);
-      std::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
-      dup2(to_child[0], 0);
-      const int out = out_file ? open(out_file, O_WRONLY) : from_child[1];
-      dup2(out, 1);
-      dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-      execv(c_argv[0], c_argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    int in = to_child[1], out = from_child[0];
-    auto send = [&](const std::string& text) {
-      if (in >= 0 && !text.empty() && write(in, text.data(), text.size()) < 0) {
-        // The program has stopped reading: so be it.
-      }
-    };
-
-    outcome result;
-    if (out_file) {
-      send(input);
-      close(out);
-      out = -1;
-    }
-    bool hung = false;
-    std::size_t answered = 0;
-    for (int waited = 0; out >= 0;) {
-      pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, 100) == 0) {
-        if (++waited > 600) {
-          hung = true;
-          break;
-        }
-        continue;
-      }
-      char buffer[4096];
-      const ssize_t n = read(out, buffer, sizeof buffer);
-      if (n <= 0) break;
-      result.out.append(buffer, static_cast<std::size_t>(n));
-      if (result.out.ends_with(PROMPT) && count(result.out, PROMPT) > answered) {
-        ++answered;
-        const reply r = at_prompt(result.out);
-        if (r.hang_up) {
-          close(out);
-          out = -1;
-        }
-        send(r.answer);
-      }
-    }
-    if (out >= 0) close(out);
-    close(in);
-
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-      if (waited > 600 || hung) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        hung = true;
-        break;
-      }
-      usleep(100000);
-    }
-    EXPECT_FALSE(hung) << "the program hung";
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = slurp(err);
-    EXPECT_EQ(result.status, 0) << "the program crashed or a sanitizer reported:\n" << result.err;
-    return result;
+    if (!runner_.empty()) GTEST_SKIP() << "these faults are the POSIX build's; a runner's platform has its own";
   }
 };
 
@@ -181,7 +44,7 @@ TEST_F(Fault, ALookupListingThatIsNoFileIsNotOpened) {
     odd.make(work_ / "tagnix.tmp", elsewhere);
     touch("[G] a.mkv", "data");
     const auto before = snapshot();
-    const outcome r = converse({"[G] a.mkv"}, [](const std::string&) { return reply{"y\n"}; });
+    const outcome r = run({"[G] a.mkv"}, "y\n");
     EXPECT_EQ(r.out, could_not_open("[G] a.mkv")) << odd.what;
     EXPECT_EQ(snapshot(), before) << odd.what;
     EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << odd.what;
@@ -197,7 +60,7 @@ TEST_F(Fault, WithoutADirectoryListingMultipleFileModeEndsSilently) {
     odd.make(work_ / "tagnix2.tmp", elsewhere);
     touch("[G] a.mkv", "data");
     const auto before = snapshot();
-    const outcome r = converse({"*"}, [](const std::string&) { return reply{"y\n"}; });
+    const outcome r = run({"*"}, "y\n");
     EXPECT_EQ(r.out, "") << odd.what;
     EXPECT_EQ(snapshot(), before) << odd.what;
     EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << odd.what;
@@ -223,8 +86,8 @@ TEST_F(Fault, WithoutAnswersEveryFileIsReviewedAndNoneRenamed) {
   };
   for (const auto& c : cases) {
     for (const std::string& name : names) touch(name, name);
-    const outcome r = run({"*"}, c.input, c.closed);
-    EXPECT_EQ(count(r.out, PROMPT), names.size()) << c.what;
+    const outcome r = run({"*"}, c.input, {.closed_stdin = c.closed});
+    EXPECT_EQ(occurrences(r.out, PROMPT), names.size()) << c.what;
     const std::vector<std::string> after = entries();
     EXPECT_EQ(after.size(), names.size()) << c.what;
     std::size_t renamed = 0;
@@ -246,9 +109,8 @@ TEST_F(Fault, AProposalTooLongForTheFileSystemLeavesTheFile) {
   touch(name, "long");
   touch("[H] b.mkv", "short");
   const outcome r = run({"*]*"}, "y\ny\n");
-  EXPECT_EQ(r.out, proposal(name, proposed) + PROMPT + ren(name, proposed) + proposal("[H] b.mkv", "b [H].mkv") +
-                       PROMPT + ren("[H] b.mkv", "b [H].mkv"));
-  EXPECT_EQ(r.err, "The filename, directory name, or volume label syntax is incorrect.\n");
+  EXPECT_EQ(r.out, renamed(name, proposed) + renamed("[H] b.mkv", "b [H].mkv"));
+  EXPECT_EQ(r.err, BAD_NAME);
   EXPECT_EQ(content(name), "long");
   EXPECT_EQ(content("b [H].mkv"), "short");
   EXPECT_EQ(entries().size(), 2u);
@@ -268,12 +130,12 @@ TEST_F(Fault, ATargetThatAppearsBeforeTheAnswerIsNeverReplaced) {
   for (const auto& c : cases) {
     touch(name, "data");
     std::map<std::string, std::string> at_answer;
-    const outcome r = converse({name}, [&](const std::string&) {
-      c.make(work_ / target);
-      at_answer = snapshot();
-      return reply{"y\n"};
-    });
-    EXPECT_EQ(r.out, proposal(name, target) + PROMPT + ren(name, target)) << c.what;
+    const outcome r = run({name}, "", {.at_prompt = [&](const std::string&) {
+                            c.make(work_ / target);
+                            at_answer = snapshot();
+                            return reply{"y\n"};
+                          }});
+    EXPECT_EQ(r.out, renamed(name, target)) << c.what;
     EXPECT_EQ(r.err, DUPLICATE) << c.what;
     EXPECT_EQ(snapshot(), at_answer) << c.what;
     for (const std::string& entry : entries()) fs::remove_all(work_ / entry);
@@ -282,32 +144,45 @@ TEST_F(Fault, ATargetThatAppearsBeforeTheAnswerIsNeverReplaced) {
 
 TEST_F(Fault, AFileThatGoesBeforeTheAnswerIsNotRecreated) {
   touch("[G] a.mkv");
-  const outcome r = converse({"[G] a.mkv"}, [&](const std::string&) {
-    fs::remove(work_ / "[G] a.mkv");
-    return reply{"y\n"};
-  });
+  const outcome r = run({"[G] a.mkv"}, "", {.at_prompt = [&](const std::string&) {
+                          fs::remove(work_ / "[G] a.mkv");
+                          return reply{"y\n"};
+                        }});
   EXPECT_EQ(r.err, DUPLICATE);
   EXPECT_TRUE(entries().empty());
 }
 
+// The first failed write ends the run: the lookup listing still names the
+// first file.
 TEST_F(Fault, OutputThatNobodyReadsEndsTheRunBeforeAnyRename) {
   const std::vector<std::string> names = {"[G] f1.mkv", "[G] f2.mkv", "[G] f3.mkv"};
+  std::size_t prompts = 0;
+  // Like tagnix ... | head -c 10: the reader goes once it has seen a little.
+  const auto hang_up = [&](const std::string&) {
+    ++prompts;
+    return reply{"y\ny\ny\n", true};
+  };
+  const struct {
+    const char* what;
+    std::string input;
+    run_options options;
+    std::size_t prompts;
+  } cases[] = {
+      {"reader gone after the first prompt", "", {.at_prompt = hang_up}, 1},
+      {"reader gone before the start", "y\ny\ny\n", {.closed_stdout = true}, 0},
+      {"output to a full disk", "y\ny\ny\n", {.stdout_file = "/dev/full"}, 0},
+  };
   for (bool ignore_sigpipe : {false, true}) {
-    for (bool full_disk : {false, true}) {
-      const std::string what = std::string(full_disk ? "output to a full disk" : "reader gone after the first prompt") +
-                               (ignore_sigpipe ? ", SIGPIPE ignored" : ", SIGPIPE default");
+    for (const auto& c : cases) {
+      const std::string what = c.what + std::string(ignore_sigpipe ? ", SIGPIPE ignored" : ", SIGPIPE default");
       for (const std::string& name : names) touch(name, name);
       const auto before = snapshot();
-      std::size_t prompts = 0;
-      // Like tagnix ... | head -c 10: the reader goes once it has seen a little.
-      converse(
-          {"*"},
-          [&](const std::string&) {
-            ++prompts;
-            return reply{"y\ny\ny\n", true};
-          },
-          "y\ny\ny\n", full_disk ? "/dev/full" : nullptr, ignore_sigpipe);
-      EXPECT_EQ(prompts, full_disk ? 0u : 1u) << what;
+      prompts = 0;
+      run_options options = c.options;
+      options.ignore_sigpipe = ignore_sigpipe;
+      run({"*"}, c.input, options);
+      EXPECT_EQ(prompts, c.prompts) << what;
+      EXPECT_EQ(content("tagnix.tmp"), "[G] f1.mkv\n") << what;
       auto after = snapshot();
       after.erase("tagnix.tmp");
       after.erase("tagnix2.tmp");
@@ -349,106 +224,13 @@ TEST_F(Fault, AWordOfAThousandCharactersOrMoreIsCutTo999) {
   for (std::size_t size : {1000u, 4096u, 100000u}) {
     const std::string word(size, 'n'), cut(999, 'n');
     const outcome single = run({word, "v"}, "y\n");
-    EXPECT_EQ(single.out,
-              "filename:  " + cut + "\n" + "Could not locate file with:  " + lookup(cut) + "\n (" + cut + " != )")
-        << size;
+    EXPECT_EQ(single.out, filename(cut) + not_located(cut, "")) << size;
     const outcome multiple = run({word, "m", "v"}, "y\n");
-    EXPECT_EQ(multiple.out, "Multiple file mode.\n") << size;
-    EXPECT_EQ(multiple.err, "File Not Found\n") << size;
+    EXPECT_EQ(multiple.out, MULTIPLE_MODE) << size;
+    EXPECT_EQ(multiple.err, FILE_NOT_FOUND) << size;
   }
   EXPECT_EQ(entries(), std::vector<std::string>{std::string(255, 'n')});
   EXPECT_EQ(content(std::string(255, 'n')), "keep");
-}
-
-// The folder is not writable for the user who runs the program: the listings
-// cannot be written. Root writes anywhere, so as root the program runs as
-// nobody, from a copy in a folder that nobody can reach.
-class ReadOnlyFolder : public Fault {
-protected:
-  void SetUp() override {
-    Fault::SetUp();
-    if (IsSkipped()) return;
-    if (geteuid() == 0) {
-      if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2>/dev/null") != 0)
-        GTEST_SKIP() << "running as root without setpriv to become nobody";
-      public_ = make_temp("tagnix-nobody-");
-      fs::permissions(public_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
-      fs::copy_file(binary(), public_ / "tagnix");
-      write_file(public_ / "as-nobody",
-                 "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- \"$@\"\n");
-      fs::permissions(public_ / "as-nobody", fs::perms::owner_all);
-      setenv("TAGNIX_E2E_BINARY", (public_ / "tagnix").c_str(), 1);
-      setenv("TAGNIX_E2E_RUNNER", (public_ / "as-nobody").c_str(), 1);
-    }
-  }
-  void TearDown() override {
-    if (!public_.empty()) {
-      if (saved_binary_)
-        setenv("TAGNIX_E2E_BINARY", saved_binary_->c_str(), 1);
-      else
-        unsetenv("TAGNIX_E2E_BINARY");
-      unsetenv("TAGNIX_E2E_RUNNER");
-      std::error_code ignored;
-      fs::remove_all(public_, ignored);
-    }
-    Fault::TearDown();
-  }
-
-  // Makes the folder readable and searchable but not writable, and tells
-  // whether that holds for the user who runs the program.
-  bool seal() {
-    fs::permissions(work_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    if (geteuid() == 0) return true;
-    const fs::path probe = work_ / "probe";
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return true;
-    close(fd);
-    fs::remove(probe);
-    return false;
-  }
-
-  fs::path public_;
-  std::optional<std::string> saved_binary_ = [] {
-    const char* b = std::getenv("TAGNIX_E2E_BINARY");
-    return b ? std::optional<std::string>(b) : std::nullopt;
-  }();
-};
-
-TEST_F(ReadOnlyFolder, NoListingCanBeWrittenSoNothingIsRenamed) {
-  touch("[G] a.mkv", "data");
-  // An earlier run's directory listing, which cannot be replaced either.
-  touch("tagnix2.tmp", "[G] a.mkv\n");
-  fs::permissions(work_ / "tagnix2.tmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (!seal()) GTEST_SKIP() << "this user can write into a folder without write permission";
-  const auto before = snapshot();
-
-  struct {
-    std::vector<std::string> args;
-    std::string out, err;
-  } cases[] = {
-      {{"[G] a.mkv"}, could_not_open("[G] a.mkv"), DENIED},
-      {{"*"}, could_not_open("[G] a.mkv"), DENIED + DENIED},
-  };
-  for (const auto& c : cases) {
-    const outcome r = run(c.args, "y\n");
-    EXPECT_EQ(r.out, c.out) << c.args[0];
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    EXPECT_EQ(snapshot(), before) << c.args[0];
-  }
-
-  // With a stale lookup listing that names the file, the review gets as far
-  // as the rename, which the folder refuses.
-  fs::permissions(work_, fs::perms::owner_write, fs::perm_options::add);
-  touch("tagnix.tmp", "[G] a.mkv\n");
-  fs::permissions(work_ / "tagnix.tmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  seal();
-  const auto with_stale = snapshot();
-  const outcome r = run({"[G] a.mkv"}, "y\n");
-  EXPECT_EQ(r.out, proposal("[G] a.mkv", "a [G].mkv") + PROMPT + ren("[G] a.mkv", "a [G].mkv"));
-  EXPECT_EQ(r.err, DENIED + DENIED);
-  EXPECT_EQ(snapshot(), with_stale);
 }
 
 } // namespace

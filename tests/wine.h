@@ -1,0 +1,75 @@
+// The fixture of the tests that run tagnix.exe under Wine: each test's runs
+// see Wine's own cmd.exe as COMSPEC and no DIRCMD, and run_in_console gives
+// the program a console. Without .ci/wine.sh's TAGNIX_E2E_RUNNER and
+// TAGNIX_E2E_BINARY every test skips.
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace tagnix::e2e {
+
+inline const char* const WINE_CMD = "C:\\windows\\system32\\cmd.exe";
+
+// Sets an environment variable for the programs a test starts, and puts the
+// old value back afterwards.
+class scoped_env {
+public:
+  scoped_env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~scoped_env() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  scoped_env(const scoped_env&) = delete;
+  scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class Wine : public Folder {
+protected:
+  void SetUp() override {
+    Folder::SetUp();
+    const char* binary = std::getenv("TAGNIX_E2E_BINARY");
+    if (runner_.empty() || !binary || !*binary)
+      GTEST_SKIP() << "the Windows build runs under .ci/wine.sh (TAGNIX_E2E_RUNNER, TAGNIX_E2E_BINARY)";
+  }
+
+  // With a console: standard error is a pseudo-terminal, so the program can
+  // set the console's output code page, which the interpreter's listings
+  // follow. The console's text goes to the captured stderr.
+  outcome run_in_console(const std::vector<std::string>& args, const std::string& input = "",
+                         const run_options& options = {}) {
+    const std::string wine = runner_;
+    runner_ = TAGNIX_CONSOLE_RUNNER;
+    const outcome r = run(args, input, options);
+    runner_ = wine;
+    return r;
+  }
+
+  // A listing left by an earlier run would be read again if a command did not
+  // run at all; tests that run the program in a loop start each run without.
+  void remove_listings() {
+    fs::remove(work_ / "tagnix.tmp");
+    fs::remove(work_ / "tagnix2.tmp");
+  }
+
+  scoped_env comspec_{"COMSPEC", WINE_CMD};
+  scoped_env dircmd_{"DIRCMD", nullptr};
+};
+
+} // namespace tagnix::e2e
