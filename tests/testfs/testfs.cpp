@@ -23,14 +23,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "paths.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ struct options {
   bool no_noreplace = false;
   bool no_links = false;
   bool fold_case = false;
-  int delay_ms = 0;
+  std::string delay_ms;
   std::string swap_on_link;
   std::string refuse_rename_from;
   bool refuse_unlink = false;
@@ -49,67 +51,15 @@ struct options {
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using paths::base_of;
+using paths::join;
+using paths::parent_of;
 
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
-bool exists(const std::string& rel) {
-  struct stat st;
-  return fstatat(opt().root, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// The entry of folder `dir` whose name folds to `name`, or `name` itself.
-std::string stored_spelling(const std::string& dir, const std::string& name) {
-  const int fd = openat(opt().root, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return name;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return name;
-  }
-  std::string found = name;
-  while (const dirent* e = readdir(d))
-    if (equal_folded(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  closedir(d);
-  return found;
-}
-
-std::string join(const std::string& dir, const std::string& name) { return dir == "." ? name : dir + "/" + name; }
-
-// The backing path, relative to the backing folder, of a path of ours.
-std::string backing(const char* path) {
-  std::string out = ".";
-  for (std::string_view rest = path; !rest.empty();) {
-    const std::size_t slash = rest.find('/');
-    const std::string part(rest.substr(0, slash));
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty()) continue;
-    const std::string exact = join(out, part);
-    out = !opt().fold_case || exists(exact) ? exact : join(out, stored_spelling(out, part));
-  }
-  return out;
-}
-
-std::string parent_of(const std::string& rel) {
-  const std::size_t slash = rel.rfind('/');
-  return slash == std::string::npos ? "." : rel.substr(0, slash);
-}
-
-std::string base_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+bool exists(const std::string& rel) { return paths::exists(opt().root, rel); }
+std::string backing(const char* path) { return paths::backing(opt().root, opt().fold_case, path); }
 
 void delay() {
-  if (opt().delay_ms > 0) usleep(static_cast<useconds_t>(opt().delay_ms) * 1000);
+  if (!opt().delay_ms.empty()) usleep(static_cast<useconds_t>(std::atoi(opt().delay_ms.c_str())) * 1000);
 }
 
 int result(int r) { return r < 0 ? -errno : 0; }
@@ -173,8 +123,6 @@ int fs_write(const char*, const char* buf, size_t size, off_t at, fuse_file_info
 
 int fs_release(const char*, fuse_file_info* fi) { return result(close(static_cast<int>(fi->fh))); }
 
-int fs_fsync(const char*, int, fuse_file_info* fi) { return result(fsync(static_cast<int>(fi->fh))); }
-
 int fs_truncate(const char* path, off_t size, fuse_file_info* fi) {
   if (fi) return result(ftruncate(static_cast<int>(fi->fh), size));
   const int fd = openat(opt().root, backing(path).c_str(), O_WRONLY | O_CLOEXEC);
@@ -188,36 +136,9 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
   return result(fchmodat(opt().root, backing(path).c_str(), mode, 0));
 }
 
-int fs_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info*) {
-  return result(fchownat(opt().root, backing(path).c_str(), uid, gid, AT_SYMLINK_NOFOLLOW));
-}
-
-int fs_utimens(const char* path, const timespec tv[2], fuse_file_info*) {
-  return result(utimensat(opt().root, backing(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
-}
-
-int fs_access(const char* path, int mask) { return result(faccessat(opt().root, backing(path).c_str(), mask, 0)); }
-
 int fs_mkdir(const char* path, mode_t mode) { return result(mkdirat(opt().root, backing(path).c_str(), mode)); }
 
-int fs_mknod(const char* path, mode_t mode, dev_t dev) {
-  return result(mknodat(opt().root, backing(path).c_str(), mode, dev));
-}
-
 int fs_rmdir(const char* path) { return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR)); }
-
-int fs_symlink(const char* target, const char* path) {
-  return result(symlinkat(target, opt().root, backing(path).c_str()));
-}
-
-int fs_readlink(const char* path, char* buf, size_t size) {
-  const ssize_t n = readlinkat(opt().root, backing(path).c_str(), buf, size - 1);
-  if (n < 0) return -errno;
-  buf[n] = '\0';
-  return 0;
-}
-
-int fs_statfs(const char*, struct statvfs* st) { return result(fstatvfs(opt().root, st)); }
 
 int fs_unlink(const char* path) {
   delay();
@@ -257,38 +178,32 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   return target == spelled ? 0 : result(renameat(root, target.c_str(), root, spelled.c_str()));
 }
 
-bool take(const char* arg, const char* name, std::string& value) {
-  const std::size_t n = std::strlen(name);
-  if (std::strncmp(arg, name, n) != 0) return false;
-  value = arg + n;
-  return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
   options o;
   std::vector<char*> rest;
-  std::string value;
+  const std::pair<const char*, bool options::*> flags[] = {{"--no-noreplace", &options::no_noreplace},
+                                                           {"--no-links", &options::no_links},
+                                                           {"--fold-case", &options::fold_case},
+                                                           {"--refuse-unlink", &options::refuse_unlink},
+                                                           {"--term-after-link", &options::term_after_link}};
+  const std::pair<const char*, std::string options::*> values[] = {
+      {"--delay-ms=", &options::delay_ms},
+      {"--swap-on-link=", &options::swap_on_link},
+      {"--refuse-rename-from=", &options::refuse_rename_from},
+      {"--term-after-rename-to=", &options::term_after_rename_to}};
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--no-noreplace") == 0)
-      o.no_noreplace = true;
-    else if (std::strcmp(a, "--no-links") == 0)
-      o.no_links = true;
-    else if (std::strcmp(a, "--fold-case") == 0)
-      o.fold_case = true;
-    else if (std::strcmp(a, "--refuse-unlink") == 0)
-      o.refuse_unlink = true;
-    else if (std::strcmp(a, "--term-after-link") == 0)
-      o.term_after_link = true;
-    else if (take(a, "--delay-ms=", value))
-      o.delay_ms = std::atoi(value.c_str());
-    else if (take(a, "--swap-on-link=", o.swap_on_link) || take(a, "--refuse-rename-from=", o.refuse_rename_from) ||
-             take(a, "--term-after-rename-to=", o.term_after_rename_to))
-      ;
-    else
-      rest.push_back(argv[i]);
+    const std::string_view a = argv[i];
+    bool known = false;
+    for (const auto& [name, flag] : flags)
+      if (a == name) known = o.*flag = true;
+    for (const auto& [name, value] : values)
+      if (a.starts_with(name)) {
+        o.*value = a.substr(std::strlen(name));
+        known = true;
+      }
+    if (!known) rest.push_back(argv[i]);
   }
   if (rest.size() != 2) {
     std::fprintf(stderr, "usage: %s [OPTION...] BACKING MOUNTPOINT\n", argv[0]);
@@ -308,18 +223,10 @@ int main(int argc, char** argv) {
   ops.read = fs_read;
   ops.write = fs_write;
   ops.release = fs_release;
-  ops.fsync = fs_fsync;
   ops.truncate = fs_truncate;
   ops.chmod = fs_chmod;
-  ops.chown = fs_chown;
-  ops.utimens = fs_utimens;
-  ops.access = fs_access;
   ops.mkdir = fs_mkdir;
-  ops.mknod = fs_mknod;
   ops.rmdir = fs_rmdir;
-  ops.symlink = fs_symlink;
-  ops.readlink = fs_readlink;
-  ops.statfs = fs_statfs;
   ops.unlink = fs_unlink;
   ops.link = fs_link;
   ops.rename = fs_rename;
