@@ -90,6 +90,7 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
   closedir(d);
 }
 
+// Whether the folder of this run ignores letter case, once a lookup has told.
 letter_case folder_case = letter_case::unknown;
 
 bool hidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
