@@ -71,10 +71,7 @@ protected:
   }
 
   void case_only() {
-    for (const auto& [from, to] : case_renames_) {
-      const std::string_view words[] = {from, to};
-      platform::run({platform::verb::ren, words, {}});
-    }
+    for (const auto& [from, to] : case_renames_) ren(from, to);
   }
 
   // What is wrong with the folder after the renames `r` were tried: empty

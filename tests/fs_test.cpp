@@ -53,9 +53,8 @@ TEST_P(CaseInsensitive, ChangesOnlyTheLetterCase) {
   ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));
   touch("Show.MKV", "S");
   touch("Other.mkv", "O");
-  const std::string_view words[] = {"Show.MKV", "Show.mkv"}, onto[] = {"Other.mkv", "SHOW.MKV"};
-  EXPECT_EQ(run_here({platform::verb::ren, words, {}}), "");
-  EXPECT_EQ(run_here({platform::verb::ren, onto, {}}), DUPLICATE);
+  EXPECT_EQ(ren_here("Show.MKV", "Show.mkv"), "");
+  EXPECT_EQ(ren_here("Other.mkv", "SHOW.MKV"), DUPLICATE);
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"Other.mkv", "O"}, {"Show.mkv", "S"}}));
 }
 
@@ -95,8 +94,7 @@ TEST_F(OnTestFs, NamesWhereTheFileIsWhenTheWayBackFails) {
 TEST_F(OnTestFs, NamesTheTemporaryNameWhenACaseOnlyRenameIsStuckThere) {
   ASSERT_NO_FATAL_FAILURE(mount({"--fold-case", "--refuse-rename-from=.tagnix-"}));
   touch("Show.MKV", "S");
-  const std::string_view words[] = {"Show.MKV", "Show.mkv"};
-  const std::string said = run_here({platform::verb::ren, words, {}});
+  const std::string said = ren_here("Show.MKV", "Show.mkv");
   const auto state = files();
   ASSERT_EQ(state.size(), 1u);
   const std::string held = state.begin()->first;

@@ -36,12 +36,18 @@ protected:
     return state;
   }
 
-  // Runs platform::run in the mount, as the program would; what it says.
-  std::string run_here(const platform::command& c) {
+  // The program's ren of `from` to `to` in the current folder.
+  static void ren(std::string_view from, std::string_view to) {
+    const std::string_view words[] = {from, to};
+    platform::run({platform::verb::ren, words, {}});
+  }
+
+  // The ren in the mount, as the program would run it; what it says.
+  std::string ren_here(std::string_view from, std::string_view to) {
     const fs::path back = fs::current_path();
     fs::current_path(work_);
     testing::internal::CaptureStderr();
-    platform::run(c);
+    ren(from, to);
     const std::string said = testing::internal::GetCapturedStderr();
     fs::current_path(back);
     return said;
