@@ -47,6 +47,17 @@ TEST_P(EveryVolume, RenamesButNeverOntoAnotherFile) {
                          {"[G] b [x264].mkv", "B"}, {"a [G].mkv", "A"}, {"b [G].mkv", "taken"}}));
 }
 
+// ren renames a folder too, which has no hard link: where that was the way,
+// the check for the target is.
+TEST_P(EveryVolume, RenamesAFolder) {
+  ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));
+  fs::create_directory(work_ / "old");
+  fs::create_directory(work_ / "taken");
+  EXPECT_EQ(ren_here("old", "new"), "");
+  EXPECT_EQ(ren_here("new", "taken"), DUPLICATE);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"new", "taken"}));
+}
+
 // The new name is taken by the file itself: the rename goes through a
 // temporary name, but never onto another file's name in other letter case.
 TEST_P(CaseInsensitive, ChangesOnlyTheLetterCase) {
