@@ -20,3 +20,4 @@ fuzz() {
 }
 fuzz strip "${FUZZ_STRIP_SECONDS:-60}"
 fuzz listing "${FUZZ_LISTING_SECONDS:-30}"
+fuzz interpreter_text "${FUZZ_INTERPRETER_TEXT_SECONDS:-60}"

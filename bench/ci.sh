@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CI: builds the benchmarks and runs the folder script once on a few files, as
-# a check that they work. Nothing is timed here.
+# CI: every benchmark's code runs once, in the release build and under
+# ASan+UBSan: strip_bench for its shortest time, and each script on a few
+# files. A check that they work; no figure is looked at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,9 +16,32 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake --preset release -DTAGNIX_BENCH=ON
-cmake --build --preset release -j"$(nproc)" --target tagnix strip_bench syscall_cost floor
-build/release/bench/strip_bench --benchmark_list_tests=true
-RUNS=1 bench/folder.sh 20 >/dev/null
-RUNS=1 bench/scale.sh 5 20 >/dev/null
-echo "benchmarks built; folder.sh and scale.sh ran on 20 files"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# run_all BUILD_DIR: the benchmarks and scripts against the binaries there.
+run_all() {
+  local dir=$1 log
+  log=$(mktemp)
+  # One pass over the corpus per benchmark. A benchmark that reports an
+  # error still exits 0, so its output is read.
+  "$dir/bench/strip_bench" --benchmark_min_time=0 >"$log" 2>&1 || { cat "$log"; return 1; }
+  if grep -q 'ERROR OCCURRED' "$log"; then
+    cat "$log"
+    return 1
+  fi
+  rm -f "$log"
+  TAGNIX="$dir/tagnix" RUNS=1 bench/folder.sh 20 >/dev/null
+  TAGNIX="$dir/tagnix" RUNS=1 bench/scale.sh 5 20 >/dev/null
+  TAGNIX="$dir/tagnix" bench/syscalls.sh 20 >/dev/null
+  echo "$dir: strip_bench ran once; folder.sh, scale.sh and syscalls.sh ran on 20 files"
+}
+
+targets=(--target tagnix strip_bench syscall_cost floor)
+cmake --preset release -DTAGNIX_BENCH=ON >/dev/null
+cmake --build --preset release -j"${JOBS:-$(nproc)}" "${targets[@]}"
+run_all build/release
+
+# Its own build folder, so that the asan preset's tests stay as they are.
+cmake --preset asan -B build/asan-bench -DTAGNIX_BENCH=ON -DTAGNIX_TESTS=OFF >/dev/null
+cmake --build build/asan-bench -j"${JOBS:-$(nproc)}" "${targets[@]}"
+run_all build/asan-bench

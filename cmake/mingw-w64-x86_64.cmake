@@ -23,6 +23,3 @@ find_program(TAGNIX_WINE NAMES wine wine64)
 if(TAGNIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TAGNIX_WINE})
 endif()
-
-# GCC 12 at -O2 warns falsely about "literal" + std::string (GCC bug 105329).
-set(CMAKE_CXX_FLAGS_INIT "-Wno-error=restrict")

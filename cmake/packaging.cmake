@@ -1,6 +1,7 @@
-# Install rules and packages. On Linux and macOS: the program and its manual
-# page, packed into a .deb on Linux (a .tar.gz elsewhere). For Windows:
-# tagnix.exe and a short read-me in a .zip.
+# Install rules and packages. On Linux and macOS: tagnix and tagnix-undo, their
+# manual pages and the bash completion, packed into a .deb on Linux (a .tar.gz
+# elsewhere). For Windows: the two .exe files, a short read-me and the licence
+# in a .zip.
 # The version of every file here comes from project().
 include(GNUInstallDirs)
 
@@ -8,14 +9,19 @@ set(TAGNIX_DOC_DIR ${CMAKE_CURRENT_LIST_DIR}/../doc)
 
 if(WIN32)
   # Unpacked anywhere and run from there: tagnix.exe beside its read-me.
-  install(TARGETS tagnix RUNTIME DESTINATION .)
+  install(TARGETS tagnix tagnix-undo RUNTIME DESTINATION .)
   configure_file(${TAGNIX_DOC_DIR}/README-windows.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  configure_file(${TAGNIX_DOC_DIR}/../LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
-  install(TARGETS tagnix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  configure_file(${TAGNIX_DOC_DIR}/tagnix.1.in ${CMAKE_CURRENT_BINARY_DIR}/tagnix.1 @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tagnix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS tagnix tagnix-undo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(page tagnix.1 tagnix-undo.1)
+    configure_file(${TAGNIX_DOC_DIR}/${page}.in ${CMAKE_CURRENT_BINARY_DIR}/${page} @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  # Where bash-completion looks for the completion of a command by its name.
+  install(FILES ${TAGNIX_DOC_DIR}/completion/tagnix DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 
 set(CPACK_PACKAGE_NAME tagnix)
@@ -27,7 +33,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "tagnix finds the bracketed tags of a release name, leaves out the checksums
 and format words it recognises, moves a leading group tag behind the
 description, shows the proposed name and renames the file only after a
-lower-case y. It never replaces an existing file.")
+lower-case y. It never replaces an existing file. tagnix-undo takes back
+the renames of saved tagnix output, newest first, asking before each.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_SOURCE_GENERATOR "")

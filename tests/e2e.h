@@ -1,5 +1,5 @@
-// The end-to-end harness: a fresh folder per test and one way to run the
-// built program in it. The expected texts are in e2e_texts.h.
+// The end-to-end harness: a fresh folder per test (temp_folder.h) and one way
+// to run the built program in it. The expected texts are in e2e_texts.h.
 //
 //   TEST_F(Folder, RenamesOnY) {
 //     touch("[G] a.mkv");
@@ -10,11 +10,13 @@
 // (run_options): standard input closed, standard output to a file or to a
 // pipe nobody reads, a callback at each prompt. The program's standard output
 // comes back from a pipe, its standard error from a file. Every run must end
-// with status 0 within the time limit: anything else fails the test.
+// within the time limit with status 0 (tagnix's only one) or the status that
+// run_options gives: anything else fails the test.
 //
 // The program is TAGNIX_BINARY, or the environment's TAGNIX_E2E_BINARY, run
 // through TAGNIX_E2E_RUNNER (a wrapper such as wine) when that is set; a test
-// may change binary_ and runner_ for its own runs.
+// may change binary_ and runner_ for its own runs. From TempFolder come
+// work_ and io_, touch(), exists(), content(), entries() and snapshot().
 #pragma once
 
 #include <algorithm>
@@ -22,9 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +37,13 @@
 #include <gtest/gtest.h>
 
 #include "e2e_texts.h"
+#include "temp_folder.h"
 
 namespace tagnix::e2e {
 
 namespace fs = std::filesystem;
+using tests::slurp;
+using tests::write_file;
 
 struct outcome {
   std::string out; // standard output (empty when it went to a file other than a regular one)
@@ -60,19 +63,11 @@ struct run_options {
   bool closed_stdout = false;   // standard output a pipe whose reader has gone
   bool ignore_sigpipe = false;  // the SIGPIPE disposition the program inherits
   int seconds = 60;             // the run is killed after this and fails the test
+  int status = 0;               // the exit status the run must end with
   // Called with the output so far each time it ends with a new PROMPT; the
   // input is then kept open for the answers until the output ends.
   std::function<reply(const std::string& out)> at_prompt = {};
 };
-
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // How often `part` stands in `text`, not overlapping.
 inline std::size_t occurrences(std::string_view text, std::string_view part) {
@@ -81,71 +76,22 @@ inline std::size_t occurrences(std::string_view text, std::string_view part) {
   return n;
 }
 
-// A fresh work folder for the program, and a second folder for what must not
-// show in its listings (captured streams, files "elsewhere"); both removed
-// afterwards.
-class Folder : public ::testing::Test {
+// The fixture of the end-to-end tests: a TempFolder and the program to run
+// in it.
+class Folder : public tests::TempFolder {
 protected:
   void SetUp() override {
-    work_ = make_temp("tagnix-e2e-");
-    io_ = make_temp("tagnix-io-");
+    TempFolder::SetUp();
     const char* binary = std::getenv("TAGNIX_E2E_BINARY");
     binary_ = binary && *binary ? binary : TAGNIX_BINARY;
     const char* runner = std::getenv("TAGNIX_E2E_RUNNER");
     runner_ = runner ? runner : "";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(work_, ignored);
-    fs::remove_all(io_, ignored);
-  }
-
-  static fs::path make_temp(const char* prefix) {
-    std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(templ.data())) ADD_FAILURE() << "mkdtemp failed";
-    return templ;
-  }
-
-  // Files of the work folder, by name relative to it.
-  void touch(const std::string& name, const std::string& content = "") { write_file(work_ / name, content); }
-  bool exists(const std::string& name) const { return fs::exists(fs::symlink_status(work_ / name)); }
-  std::string content(const std::string& name) const { return slurp(work_ / name); }
-
-  // The folder's entries, sorted, without the two listing files.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(work_)) {
-      const std::string n = e.path().filename().string();
-      if (n != "tagnix.tmp" && n != "tagnix2.tmp") names.push_back(n);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Every entry under the folder with its content, listing files included; a
-  // folder shows as "<dir>", a symbolic link as "-> target".
-  std::map<std::string, std::string> snapshot() const {
-    std::map<std::string, std::string> state;
-    for (const auto& e : fs::recursive_directory_iterator(work_)) {
-      const std::string n = fs::relative(e.path(), work_).string();
-      if (e.is_symlink())
-        state[n] = "-> " + fs::read_symlink(e.path()).string();
-      else if (e.is_directory())
-        state[n] = "<dir>";
-      else if (e.is_regular_file())
-        state[n] = slurp(e.path());
-      else
-        state[n] = "<other>";
-    }
-    return state;
   }
 
   // Runs the program with `args` in the work folder; `input` is all it reads
   // unless options.at_prompt adds answers.
   outcome run(const std::vector<std::string>& args, const std::string& input = "", const run_options& options = {});
 
-  fs::path work_, io_;
   std::string binary_, runner_;
 };
 
@@ -253,9 +199,9 @@ inline outcome Folder::run(const std::vector<std::string>& args, const std::stri
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.err = slurp(err);
   if (options.stdout_file && fs::is_regular_file(options.stdout_file)) result.out = slurp(options.stdout_file);
-  // The program ends with status 0 whatever happened: anything else is a
-  // crash or a sanitizer's report.
-  EXPECT_EQ(result.status, 0) << "the program crashed or a sanitizer reported:\n" << result.err;
+  // tagnix ends with status 0 whatever happened: anything else is a crash or
+  // a sanitizer's report.
+  EXPECT_EQ(result.status, options.status) << "the program crashed or a sanitizer reported:\n" << result.err;
   return result;
 }
 

@@ -12,6 +12,10 @@
 
 #include "platform/platform.h"
 
+#ifndef _WIN32
+#include "temp_folder.h"
+#endif
+
 namespace tagnix::platform {
 namespace {
 
@@ -91,24 +95,19 @@ TEST(ShownText, IsTheCommandAsTyped) {
 
 #ifndef _WIN32
 
-// A fresh folder that the test works in, removed afterwards.
-class ScopedTempDir : public ::testing::Test {
+using tests::slurp;
+
+// Runs in a TempFolder: the commands act on the current folder.
+class InTempFolder : public tests::TempFolder {
 protected:
   void SetUp() override {
     saved_ = fs::current_path();
-    std::string templ = (fs::temp_directory_path() / "tagnix-platform-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    fs::current_path(dir_);
+    TempFolder::SetUp();
+    fs::current_path(work_);
   }
   void TearDown() override {
     fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  static void touch(const std::string& name, const std::string& content = "") { std::ofstream(name) << content; }
-  static std::string slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    TempFolder::TearDown();
   }
   // The listing as the file holds it; the listing that run_dir handed back
   // must be the same bytes.
@@ -126,10 +125,10 @@ protected:
     const std::string_view words[] = {from, to};
     run_ren({verb::ren, words, {}});
   }
-  fs::path saved_, dir_;
+  fs::path saved_;
 };
 
-using DirCommand = ScopedTempDir;
+using DirCommand = InTempFolder;
 
 TEST_F(DirCommand, ListsAnExactNameAsStored) {
   touch("Show [x].mkv");
@@ -325,7 +324,7 @@ TEST_F(DirCommand, AFolderIsNoListing) {
   EXPECT_FALSE(run_dir({verb::dir_name, words, LOOKUP_LISTING}, file));
 }
 
-using RenCommand = ScopedTempDir;
+using RenCommand = InTempFolder;
 
 TEST_F(RenCommand, RenamesInsideTheFolder) {
   touch("a", "A");

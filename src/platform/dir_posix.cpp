@@ -11,6 +11,7 @@
 #include "dir_match.h"
 #include "posix.h"
 #include "sort_names.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -81,7 +82,10 @@ void list_word(std::string_view word, listing_out& out) {
           path.c_str(), [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
-      const std::string_view name = slash == std::string_view::npos ? word : word.substr(slash + 1);
+      std::string stored;
+      const std::string_view name = slash == std::string_view::npos
+                                        ? stored_name(word, st, out.file.folder_case, stored)
+                                        : word.substr(slash + 1);
       if (carried_whole(name)) put_line(out, name);
     }
     return;

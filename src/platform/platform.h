@@ -46,6 +46,10 @@ struct kept_file {
   unsigned long long dev = 0, ino = 0, size = 0;
 };
 
+// Whether the current folder tells names apart by letter case; learnt by the
+// first lookup that can tell (POSIX).
+enum class letter_case { unknown, kept, ignored };
+
 // A listing file and the listing last written to it, which run_dir fills and
 // read_listing_line takes a line at a time.
 struct listing_file {
@@ -61,6 +65,7 @@ struct listing_file {
   unsigned long long rest_at = 0;
   std::size_t (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
   kept_file kept{}; // Windows: the directory listing, held while it is gone through
+  letter_case folder_case = letter_case::unknown;
 };
 
 // Carries out a dir command (its listing named by c.listing, the name of

@@ -18,10 +18,6 @@ inline constexpr tag_kind TAG_GROUP = 10;    // opens the name: moved behind the
 inline constexpr tag_kind TAG_CHECKSUM = 11; // empty or hex digits only: left out
 inline constexpr tag_kind TAG_FORMAT = 12;   // holds a format word: left out
 
-// The tag table's first records live in the call; more than this many tags
-// still work (the table grows), so no recognised tag is ever left in a name.
-inline constexpr int MAX_TAGS = 32;
-
 // The format words, tried in this order at every position of a tag text.
 inline constexpr std::string_view format_words[] = {
     "h264", "mp3", "aac", "xvid", "divx", "wmv", "h.264", "XviD", "x264", "H264", "AAC", "DivX", "XVID", "XViD",

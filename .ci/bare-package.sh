@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs scripts/package.sh as on a bare machine: in a private mount namespace
+# of its own (unshare -m, so as root) in which GoogleTest's files are empty and
+# the mingw-w64 compilers are no programs. Both are checked hidden before
+# package.sh runs. Nothing outside the namespace sees the mounts.
+#
+#   .ci/bare-package.sh SCRATCH_FOLDER PACKAGE_FOLDER
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" != --inside ]; then
+  exec unshare -m --propagation private bash .ci/bare-package.sh --inside "$@"
+fi
+if [ "$(readlink /proc/self/ns/mnt)" = "$(readlink /proc/$PPID/ns/mnt)" ]; then
+  echo "bare-package.sh: not in a mount namespace of its own" >&2
+  exit 1
+fi
+scratch=$2
+out=$3
+
+empty=$(mktemp -d)
+for d in /usr/include/gtest /usr/include/gmock /usr/src/googletest /usr/src/gtest /usr/lib/*/cmake/GTest; do
+  if [ -d "$d" ]; then mount --bind "$empty" "$d"; fi
+done
+for f in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/lib/*/pkgconfig/gtest* /usr/lib/*/pkgconfig/gmock* \
+  /usr/bin/x86_64-w64-mingw32-*; do
+  if [ -f "$f" ] && [ ! -L "$f" ]; then mount --bind /dev/null "$f"; fi
+done
+
+if x86_64-w64-mingw32-g++ --version >/dev/null 2>&1; then
+  echo "bare-package.sh: the cross compiler is not hidden" >&2
+  exit 1
+fi
+if cmake -S . -B "$scratch/gtest-control" -DTAGNIX_TESTS=ON >/dev/null 2>&1; then
+  echo "bare-package.sh: GoogleTest is not hidden" >&2
+  exit 1
+fi
+scripts/package.sh "$out"

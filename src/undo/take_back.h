@@ -1,0 +1,18 @@
+// The undo of one ren line in the current folder: shows NEW -> OLD, asks as
+// tagnix does, and on a lower-case y renames NEW back to OLD, never replacing
+// a file.
+#pragma once
+
+#include "ren_log.h"
+
+namespace tagnix::undo {
+
+enum class outcome {
+  renamed,
+  declined,   // any answer but a lower-case y, or the end of input
+  left_alone, // not offered, or the rename did not happen: a message says why
+};
+
+outcome take_back(const ren_line& line);
+
+} // namespace tagnix::undo

@@ -1,0 +1,238 @@
+// A passthrough file system for the tests: it shows a backing folder and, by
+// option, behaves as the file systems that the program meets in the field do.
+//
+//   tagnix_testfs [OPTION...] BACKING MOUNTPOINT
+//   --no-noreplace    a rename with flags is EINVAL (as libfuse2 file systems)
+//   --no-links        a hard link is EPERM (as exFAT and FAT under FUSE)
+//   --fold-case       names are case-insensitive and case-preserving (ASCII)
+//   --delay-ms=N      every rename, link and unlink takes N ms more
+//   --swap-on-link=F  right after a hard link, the backing file F is moved
+//                     onto the link's source, as another process could
+//   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
+//   --refuse-unlink   every unlink is EACCES
+//   --term-after-link SIGTERM to the caller of every hard link, once it is made
+//   --term-after-rename-to=P  the same after a rename to a name that begins with P
+//
+// It runs in the foreground until it is unmounted or gets SIGTERM.
+#define FUSE_USE_VERSION 31
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "paths.h"
+
+namespace {
+
+struct options {
+  int root = -1; // the backing folder
+  bool no_noreplace = false;
+  bool no_links = false;
+  bool fold_case = false;
+  std::string delay_ms;
+  std::string swap_on_link;
+  std::string refuse_rename_from;
+  bool refuse_unlink = false;
+  bool term_after_link = false;
+  std::string term_after_rename_to;
+};
+
+options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
+
+using paths::base_of;
+using paths::join;
+using paths::parent_of;
+
+bool exists(const std::string& rel) { return paths::exists(opt().root, rel); }
+std::string backing(const char* path) { return paths::backing(opt().root, opt().fold_case, path); }
+
+void delay() {
+  if (!opt().delay_ms.empty()) usleep(static_cast<useconds_t>(std::atoi(opt().delay_ms.c_str())) * 1000);
+}
+
+int result(int r) { return r < 0 ? -errno : 0; }
+
+void* fs_init(fuse_conn_info*, fuse_config* cfg) {
+  cfg->use_ino = 1;
+  cfg->hard_remove = 1;
+  cfg->entry_timeout = 0;
+  cfg->negative_timeout = 0;
+  cfg->attr_timeout = 0;
+  return fuse_get_context()->private_data;
+}
+
+int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
+  if (fi) return result(fstat(static_cast<int>(fi->fh), st));
+  return result(fstatat(opt().root, backing(path).c_str(), st, AT_SYMLINK_NOFOLLOW));
+}
+
+int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+  const int fd = openat(opt().root, backing(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    const int error = errno;
+    close(fd);
+    return -error;
+  }
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    st.st_ino = e->d_ino;
+    st.st_mode = static_cast<mode_t>(e->d_type << 12);
+    if (fill(buf, e->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
+  }
+  closedir(d);
+  return 0;
+}
+
+int fs_open(const char* path, fuse_file_info* fi) {
+  const int fd = openat(opt().root, backing(path).c_str(), fi->flags);
+  if (fd < 0) return -errno;
+  fi->fh = static_cast<uint64_t>(fd);
+  return 0;
+}
+
+int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
+  const int fd = openat(opt().root, backing(path).c_str(), fi->flags | O_CREAT, mode);
+  if (fd < 0) return -errno;
+  fi->fh = static_cast<uint64_t>(fd);
+  return 0;
+}
+
+int fs_read(const char*, char* buf, size_t size, off_t at, fuse_file_info* fi) {
+  const ssize_t n = pread(static_cast<int>(fi->fh), buf, size, at);
+  return n < 0 ? -errno : static_cast<int>(n);
+}
+
+int fs_write(const char*, const char* buf, size_t size, off_t at, fuse_file_info* fi) {
+  const ssize_t n = pwrite(static_cast<int>(fi->fh), buf, size, at);
+  return n < 0 ? -errno : static_cast<int>(n);
+}
+
+int fs_release(const char*, fuse_file_info* fi) { return result(close(static_cast<int>(fi->fh))); }
+
+int fs_truncate(const char* path, off_t size, fuse_file_info* fi) {
+  if (fi) return result(ftruncate(static_cast<int>(fi->fh), size));
+  const int fd = openat(opt().root, backing(path).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  const int r = result(ftruncate(fd, size));
+  close(fd);
+  return r;
+}
+
+int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
+  return result(fchmodat(opt().root, backing(path).c_str(), mode, 0));
+}
+
+int fs_mkdir(const char* path, mode_t mode) { return result(mkdirat(opt().root, backing(path).c_str(), mode)); }
+
+int fs_rmdir(const char* path) { return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR)); }
+
+int fs_unlink(const char* path) {
+  delay();
+  if (opt().refuse_unlink) return -EACCES;
+  return result(unlinkat(opt().root, backing(path).c_str(), 0));
+}
+
+int term_caller() {
+  kill(fuse_get_context()->pid, SIGTERM);
+  return 0;
+}
+
+int fs_link(const char* from, const char* to) {
+  delay();
+  if (opt().no_links) return -EPERM;
+  const std::string source = backing(from);
+  if (linkat(opt().root, source.c_str(), opt().root, backing(to).c_str(), 0) != 0) return -errno;
+  if (!opt().swap_on_link.empty()) renameat(opt().root, opt().swap_on_link.c_str(), opt().root, source.c_str());
+  return opt().term_after_link ? term_caller() : 0;
+}
+
+int fs_rename(const char* from, const char* to, unsigned int flags) {
+  delay();
+  if (flags != 0 && opt().no_noreplace) return -EINVAL;
+  const std::string source = backing(from);
+  if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
+  const int root = opt().root;
+  const std::string target = backing(to);
+  if (!opt().term_after_rename_to.empty() && base_of(target).starts_with(opt().term_after_rename_to) &&
+      renameat2(root, source.c_str(), root, target.c_str(), flags) == 0)
+    return term_caller();
+  if (!opt().fold_case || !exists(target)) return result(renameat2(root, source.c_str(), root, target.c_str(), flags));
+  // The target is there under some spelling: the entry takes the new one.
+  if (flags & RENAME_NOREPLACE) return -EEXIST;
+  const std::string spelled = join(parent_of(target), base_of(to));
+  if (target != source && renameat(root, source.c_str(), root, target.c_str()) != 0) return -errno;
+  return target == spelled ? 0 : result(renameat(root, target.c_str(), root, spelled.c_str()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  options o;
+  std::vector<char*> rest;
+  const std::pair<const char*, bool options::*> flags[] = {{"--no-noreplace", &options::no_noreplace},
+                                                           {"--no-links", &options::no_links},
+                                                           {"--fold-case", &options::fold_case},
+                                                           {"--refuse-unlink", &options::refuse_unlink},
+                                                           {"--term-after-link", &options::term_after_link}};
+  const std::pair<const char*, std::string options::*> values[] = {
+      {"--delay-ms=", &options::delay_ms},
+      {"--swap-on-link=", &options::swap_on_link},
+      {"--refuse-rename-from=", &options::refuse_rename_from},
+      {"--term-after-rename-to=", &options::term_after_rename_to}};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    bool known = false;
+    for (const auto& [name, flag] : flags)
+      if (a == name) known = o.*flag = true;
+    for (const auto& [name, value] : values)
+      if (a.starts_with(name)) {
+        o.*value = a.substr(std::strlen(name));
+        known = true;
+      }
+    if (!known) rest.push_back(argv[i]);
+  }
+  if (rest.size() != 2) {
+    std::fprintf(stderr, "usage: %s [OPTION...] BACKING MOUNTPOINT\n", argv[0]);
+    return 2;
+  }
+  o.root = open(rest[0], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (o.root < 0) {
+    std::perror(rest[0]);
+    return 1;
+  }
+  fuse_operations ops{};
+  ops.init = fs_init;
+  ops.getattr = fs_getattr;
+  ops.readdir = fs_readdir;
+  ops.open = fs_open;
+  ops.create = fs_create;
+  ops.read = fs_read;
+  ops.write = fs_write;
+  ops.release = fs_release;
+  ops.truncate = fs_truncate;
+  ops.chmod = fs_chmod;
+  ops.mkdir = fs_mkdir;
+  ops.rmdir = fs_rmdir;
+  ops.unlink = fs_unlink;
+  ops.link = fs_link;
+  ops.rename = fs_rename;
+  std::string self = argv[0];
+  char fg[] = "-f", single[] = "-s", o_flag[] = "-o";
+  char mount_options[] = "auto_unmount,fsname=tagnix-testfs,subtype=tagnix-testfs";
+  std::vector<char*> args = {self.data(), rest[1], fg, single, o_flag, mount_options, nullptr};
+  return fuse_main(static_cast<int>(args.size()) - 1, args.data(), &ops, &o);
+}
