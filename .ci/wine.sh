@@ -50,7 +50,10 @@ echo "== Windows unit tests under Wine"
 ctest --preset windows
 
 echo "== Windows end to end under Wine"
-TAGNIX_E2E_RUNNER=wine \
+# Through a runner that starts the program once more when Wine could not start
+# it at all, with and without a console.
+TAGNIX_E2E_RUNNER="$PWD/tests/wine_run.sh" \
+TAGNIX_WINE="$PWD/tests/wine_run.sh" \
 TAGNIX_E2E_BINARY="$PWD/build/windows/tagnix.exe" \
 COMSPEC='C:\windows\system32\cmd.exe' \
   build/dev/tests/e2e_wine_test
