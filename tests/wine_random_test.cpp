@@ -141,7 +141,8 @@ TEST_F(WineRandom, RenamesEveryNameToItsProposal) {
     EXPECT_EQ(r.out, crlf(renamed(name, proposed))) << "name " << shown << "\nconsole: " << r.err;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << "name " << shown;
     EXPECT_EQ(content(proposed), name) << "name " << shown;
-    fs::remove(work_ / proposed);
+    for (const std::string& left : entries()) fs::remove_all(work_ / left);
+    if (HasFailure()) return; // the first name that fails is the one to look at
   }
 
   const std::size_t batch = 80;
@@ -173,7 +174,8 @@ TEST_F(WineRandom, RenamesEveryNameToItsProposal) {
     }
     std::sort(after.begin(), after.end());
     EXPECT_EQ(entries(), after) << "console: " << r.err;
-    for (const std::string& name : entries()) fs::remove(work_ / name);
+    for (const std::string& left : entries()) fs::remove_all(work_ / left);
+    if (HasFailure()) return;
   }
   EXPECT_FALSE(exists(SENTINEL));
 }
@@ -249,6 +251,7 @@ TEST_F(WineRandom, APatternListsOnlyWhatItMatches) {
       reviews.emplace_back(name, proposals.count(name) ? asked(name, proposals.at(name)) : nothing_to_do(name));
     expect_reviews(r.out, reviews, "pattern " + shown + ": ");
     EXPECT_EQ(entries(), before) << "pattern " << shown;
+    if (HasFailure()) return;
   }
   EXPECT_FALSE(exists(SENTINEL));
 }
