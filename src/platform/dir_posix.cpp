@@ -83,9 +83,8 @@ void list_word(std::string_view word, listing_out& out) {
     } else {
       const std::size_t slash = word.rfind('/');
       std::string stored;
-      const std::string_view name = slash == std::string_view::npos
-                                        ? stored_name(word, st, out.file.folder_case, stored)
-                                        : word.substr(slash + 1);
+      const std::string_view name =
+          slash == std::string_view::npos ? stored_name(word, st, out.file.folder, stored) : word.substr(slash + 1);
       if (carried_whole(name)) put_line(out, name);
     }
     return;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tagnix::platform {
@@ -50,6 +51,13 @@ struct kept_file {
 // first lookup that can tell (POSIX).
 enum class letter_case { unknown, kept, ignored };
 
+// What lookups have learnt of the current folder: its letter case and, where
+// it ignores case (Linux), the stored names of its entries by file.
+struct folder_names {
+  letter_case folder_case = letter_case::unknown;
+  std::unordered_map<std::string, unsigned long long> inode_of{};
+};
+
 // A listing file and the listing last written to it, which run_dir fills and
 // read_listing_line takes a line at a time.
 struct listing_file {
@@ -65,7 +73,7 @@ struct listing_file {
   unsigned long long rest_at = 0;
   std::size_t (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
   kept_file kept{}; // Windows: the directory listing, held while it is gone through
-  letter_case folder_case = letter_case::unknown;
+  folder_names folder{};
 };
 
 // Carries out a dir command (its listing named by c.listing, the name of

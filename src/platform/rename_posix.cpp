@@ -55,8 +55,12 @@ bool leads_to(const char* name, const struct stat& file) {
   return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, file);
 }
 
-// Where the file system has no hard links, as FAT and exFAT under FUSE.
-bool no_hard_links(int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK; }
+// Where the file system has no hard links, as FAT and exFAT under FUSE. Linux
+// before 6.15 answers ENOSYS for a FUSE file system without link(), later
+// kernels EPERM.
+bool no_hard_links(int error) {
+  return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
 
 // No exclusive rename and no hard links: the target is checked to be absent
 // and then renamed onto, as mv -n does. Only here can a file that another

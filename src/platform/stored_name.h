@@ -14,6 +14,6 @@ namespace tagnix::platform {
 // The stored name of the entry `st` of the current folder that the name
 // `word` (without a folder part) led to: `word` itself where the folder keeps
 // letter case, else the stored name, which may be put into `buffer`.
-std::string_view stored_name(std::string_view word, const struct stat& st, letter_case& folder, std::string& buffer);
+std::string_view stored_name(std::string_view word, const struct stat& st, folder_names& folder, std::string& buffer);
 
 } // namespace tagnix::platform
