@@ -43,12 +43,17 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 # registry value, each test's COMSPEC (or none) is what the program sees.
 wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
   /v ComSpec /f </dev/null >/dev/null 2>&1 || true
+# Wine hides a file whose name begins with a dot; Windows does not.
+wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 2>&1
 
 echo "== Windows unit tests under Wine"
 ctest --preset windows
 
-echo "== Windows end to end under Wine (TAGNIX_WINE_CORPUS=1 adds the corpus run)"
-TAGNIX_E2E_RUNNER=wine \
+echo "== Windows end to end under Wine"
+# Through a runner that starts the program once more when Wine could not start
+# it at all, with and without a console.
+TAGNIX_E2E_RUNNER="$PWD/tests/wine_run.sh" \
+TAGNIX_WINE="$PWD/tests/wine_run.sh" \
 TAGNIX_E2E_BINARY="$PWD/build/windows/tagnix.exe" \
 COMSPEC='C:\windows\system32\cmd.exe' \
   build/dev/tests/e2e_wine_test

@@ -26,6 +26,10 @@ inline std::string under_both_names(const std::string& from, const std::string& 
 inline std::string now_named(const std::string& name) { return "The file is now named \"" + name + "\".\n"; }
 // Wine's ren when the target exists (Windows says DUPLICATE).
 inline const std::string WINE_REFUSES = "File already exists.\r\n\r\n";
+// Wine's interpreter when a file it would write is open in a way that shares
+// no write (Windows: "The process cannot access the file because it is being
+// used by another process.").
+inline const std::string WINE_SHARING = "Sharing violation.\r\n\r\n";
 
 // The text with every LF as CR LF.
 inline std::string crlf(std::string_view text) {

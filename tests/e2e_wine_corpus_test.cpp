@@ -1,4 +1,4 @@
-// The corpus of real release names under Wine, on request only.
+// The corpus of real release names under Wine: about 1,300 interpreter runs.
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -37,12 +37,12 @@ bool windows_name(const std::string& name) {
 // from the POSIX build's, so the folder holds only names whose proposals
 // collide with nothing (letter case ignored, as Windows does): the outcome is
 // then the same in any order.
-// About 1,300 interpreter runs and two minutes, so it runs on request only
-// (TAGNIX_WINE_CORPUS=1): under load, about one run in four has had one
-// lookup of its thousand end with "The system cannot find the file
-// specified." and that file left alone.
+//
+// Now and then Wine cannot start a process at all (wine_start_failures.md):
+// the program then starts the interpreter once more. Only when Wine has said
+// so twice for one command may a file keep its name, and it must keep it
+// whole; any other outcome fails.
 TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
-  if (!std::getenv("TAGNIX_WINE_CORPUS")) GTEST_SKIP() << "set TAGNIX_WINE_CORPUS=1 to run it";
   std::ifstream corpus(TAGNIX_CORPUS);
   if (!corpus) GTEST_SKIP() << "no corpus at " << TAGNIX_CORPUS;
   std::map<std::string, std::string> proposals; // name -> proposal, or the name when nothing is asked
@@ -58,28 +58,45 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
     ++taken[folded(name)];
     if (proposed != name) ++taken[folded(proposed)];
   }
-  std::set<std::string> expected;
-  int prompts = 0;
+  std::map<std::string, std::string> asked; // name -> proposal, for the names that get a prompt
+  std::set<std::string> kept;               // names that get none
   for (const auto& [name, proposed] : proposals) {
     if (taken[folded(name)] > 1 || (proposed != name && taken[folded(proposed)] > 1)) continue;
-    touch(name);
-    expected.insert(proposed);
-    if (proposed != name) ++prompts;
+    touch(name, name);
+    if (proposed == name)
+      kept.insert(name);
+    else
+      asked[name] = proposed;
   }
 
   std::string answers;
-  for (int i = 0; i < prompts; ++i) answers += "y\n";
+  for (std::size_t i = 0; i < asked.size(); ++i) answers += "y\n";
+  // Wine's own word when it cannot start a process.
+  const scoped_env wine_errors("WINEDEBUG", "-all,err+virtual");
   const outcome r = run_in_console({"*"}, answers, {.seconds = 600});
-  const std::vector<std::string> entries_after = entries();
-  const std::set<std::string> after(entries_after.begin(), entries_after.end());
-  std::vector<std::string> missing, extra;
-  std::set_difference(expected.begin(), expected.end(), after.begin(), after.end(), std::back_inserter(missing));
-  std::set_difference(after.begin(), after.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-  EXPECT_TRUE(missing.empty() && extra.empty()) << "missing " << testing::PrintToString(missing) << "\nunexpected "
-                                                << testing::PrintToString(extra) << "\nconsole:\n"
+
+  std::set<std::string> after;
+  for (const std::string& name : entries()) after.insert(name);
+  std::vector<std::string> left_alone, wrong;
+  for (const auto& [name, proposed] : asked) {
+    if (after.erase(proposed) && content(proposed) == name) continue;
+    if (after.erase(name) && content(name) == name)
+      left_alone.push_back(name);
+    else
+      wrong.push_back(name);
+  }
+  for (const std::string& name : kept)
+    if (!after.erase(name) || content(name) != name) wrong.push_back(name);
+  const std::size_t wine_failed = occurrences(r.err, "failed to map the shared user data");
+  EXPECT_TRUE(wrong.empty() && after.empty())
+      << "lost or changed " << testing::PrintToString(wrong) << "\nunexpected " << testing::PrintToString(after);
+  EXPECT_LE(2 * left_alone.size(), wine_failed) << "left alone " << testing::PrintToString(left_alone) << " with "
+                                                << wine_failed << " failed process starts\nconsole:\n"
                                                 << r.err;
-  EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(prompts));
-  EXPECT_GT(prompts, 300);
+  const std::size_t prompts = occurrences(r.out, PROMPT);
+  EXPECT_LE(prompts, asked.size());
+  EXPECT_GE(prompts + left_alone.size(), asked.size());
+  EXPECT_GT(asked.size(), 300u);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ struct listing_file {
   int rest_fd = -1;
   unsigned long long rest_at = 0;
   std::size_t (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
-  kept_file kept{};
+  kept_file kept{}; // Windows: the directory listing, held while it is gone through
   folder_names folder{};
 };
 

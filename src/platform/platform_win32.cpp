@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <string>
@@ -136,20 +137,34 @@ BOOL WINAPI restore_on_break(DWORD) {
   return FALSE;
 }
 
-// Reads the listing that the interpreter wrote, once and whole. Binary: the
+// Whether this run's interpreter can write the listing: not while another run
+// goes through it (its reader shares no write), nor when it is read-only.
+bool writable(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  CloseHandle(file);
+  return true;
+}
+
+// Reads the listing that the interpreter wrote, once and whole, sharing no
+// write. The directory listing stays open so until the run has gone through
+// it: another run's interpreter cannot overwrite it meanwhile. Binary: the
 // reader takes CR LF as one line break itself, and a text-mode read would end
 // the listing at a ^Z byte.
-bool read_whole(const char* file, std::string& bytes) {
-  const std::wstring path = wide(file);
+bool read_whole(listing_file& file, const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return false;
-  std::FILE* listing = _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
-  if (!listing) return false;
+  int fd = -1;
+  if (_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0) return false;
   char block[16 * 1024];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, listing)) > 0;) bytes.append(block, n);
-  std::fclose(listing);
+  for (int n; (n = _read(fd, block, sizeof block)) > 0;) file.bytes.append(block, static_cast<std::size_t>(n));
+  if (file.keep_open)
+    _close(fd);
+  else
+    file.kept.fd = fd;
   return true;
 }
 
@@ -161,12 +176,15 @@ bool run_dir(const command& c, listing_file& file) {
   file.at = 0;
   file.complete = true;
   file.held = true;
+  close_listing(file);
+  const std::wstring path = wide(file.name);
+  const bool written = writable(path);
   const std::optional<std::string> text = interpreter_text(c);
   if (text)
     interpret(wide(*text));
   else
     write_empty_listing(c.listing);
-  return read_whole(file.name, file.bytes);
+  return written && read_whole(file, path);
 }
 
 void run_ren(const command& c) {
@@ -186,7 +204,10 @@ void run_ren(const command& c) {
 // The interpreter writes each listing by its name.
 void settle(listing_file&) {}
 
-void close_listing(listing_file&) {}
+void close_listing(listing_file& file) {
+  if (file.kept.fd >= 0) _close(file.kept.fd);
+  file.kept.fd = -1;
+}
 
 std::size_t read_input(char* to, std::size_t size) {
   const int n = _read(0, to, static_cast<unsigned>(size));
