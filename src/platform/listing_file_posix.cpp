@@ -68,13 +68,16 @@ bool open_destination(listing_file& file, destination& to) {
   close(fd);
   std::string stem = ".";
   stem.append(file.name).append("-").append(std::to_string(getpid())).append("-");
+  to.before = hold_signals();
   for (int attempt = 0; attempt < 100; ++attempt) {
     to.temp = stem + std::to_string(attempt);
     fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) break;
   }
   if (fd < 0) {
-    say(write_message(errno));
+    const int error = errno;
+    release_signals(to.before);
+    say(write_message(error));
     return false;
   }
   to.fd = fd;
@@ -118,6 +121,9 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
   if (error != 0) {
     close(to.fd);
     unlinkat(AT_FDCWD, to.temp.c_str(), 0);
+  }
+  release_signals(to.before);
+  if (error != 0) {
     say(write_message(error));
     return false;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <signal.h>
+
 #include "platform.h"
 
 namespace tagnix::platform {
@@ -16,6 +18,12 @@ inline constexpr const char* BAD_NAME = "The filename, directory name, or volume
 inline constexpr const char* NO_PATH = "The system cannot find the path specified.";
 inline constexpr const char* NO_SPACE = "There is not enough space on the disk.";
 
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
+// held back over a step that leaves a name of its own until it is over, and
+// take effect then: hold_signals returns the mask that release_signals puts back.
+sigset_t hold_signals();
+void release_signals(const sigset_t& before);
+
 // Tells `message` on standard error. What the program printed comes first:
 // standard output is flushed here, not before every command, as the commands
 // say nothing else.
@@ -23,10 +31,13 @@ void say(const char* message);
 
 // Where a listing is written: the listing file itself in place, or a new
 // file of this run that then replaces it.
+// A new file is made with the signals that end the program held back until
+// it has replaced the listing file or is gone.
 struct destination {
   int fd = -1;
   bool in_place = false;
   std::string temp;
+  sigset_t before{};
 };
 
 // Opens where `file`'s listing goes. The listing file exists from here on,

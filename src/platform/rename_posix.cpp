@@ -36,18 +36,6 @@ const char* message_for(int error) {
   }
 }
 
-// The signals that end the program are held back while a rename of more
-// than one step is under way, and take effect when it is over.
-sigset_t hold_signals() {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  return before;
-}
-
-void release_signals(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
-
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool leads_to(const char* name, const struct stat& file) {
