@@ -114,11 +114,15 @@ bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, s
 void interpret(const std::wstring& text) {
   std::vector<wchar_t> environment = interpreter_environment();
   const std::wstring comspec = environment_variable(L"COMSPEC");
-  if (!comspec.empty() && absolute(comspec) && start_and_wait(comspec, text, environment)) return;
-  // Tried even when COMSPEC names this very file: a second start is harmless,
-  // as the first did not run, and under Wine a start has failed now and then.
+  const bool from_comspec = !comspec.empty() && absolute(comspec);
+  // Two starts for every command, the second of the system folder's cmd.exe
+  // even when COMSPEC names that very file: a start that failed ran nothing,
+  // and under Wine one start in 6,000 to 10,000 fails so (tests/wine_start_failures.md).
   const std::wstring fallback = system_interpreter();
-  if (!fallback.empty() && start_and_wait(fallback, text, environment)) return;
+  for (int start = 0; start < 2; ++start) {
+    const std::wstring& interpreter = from_comspec && start == 0 ? comspec : fallback;
+    if (!interpreter.empty() && start_and_wait(interpreter, text, environment)) return;
+  }
   std::fputs("The system cannot find the file specified.\n", stderr);
 }
 
