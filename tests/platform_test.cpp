@@ -1,3 +1,4 @@
+// The POSIX commands on a real folder: dir and ren as the program runs them.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,78 +21,6 @@ namespace tagnix::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lines of `bytes`, held whole, and fed `step` bytes at a time.
-std::vector<std::string> read_all(const std::string& bytes, std::size_t step = 0) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  std::string line;
-  if (step == 0) {
-    while (take_line(bytes, at, line, false) == line_read::line) lines.push_back(line);
-    return lines;
-  }
-  std::string fed;
-  for (;;) {
-    const line_read r = take_line(fed, at, line, fed.size() < bytes.size());
-    if (r == line_read::end) return lines;
-    if (r == line_read::line)
-      lines.push_back(line);
-    else
-      fed = bytes.substr(0, fed.size() + step);
-  }
-}
-
-TEST(ListingReader, SplitsLines) {
-  using lines = std::vector<std::string>;
-  const std::string long_line(1000, 'a');
-  struct {
-    std::string bytes;
-    lines expected;
-  } cases[] = {
-      {"", {}},
-      {"a\nb\n", {"a", "b"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"last without break", {"last without break"}},
-      {"\n\n", {"", ""}},
-      {"a\rb\n", {"a\rb"}},
-      {"lone cr at end\r", {"lone cr at end\r"}},
-      {std::string("nul\0rest\nnext\n", 14), {"nul", "next"}},
-      {long_line + "\n", {std::string(999, 'a'), "a"}},
-      {std::string(999, 'b') + "\n", {std::string(999, 'b'), ""}},
-      {std::string(998, 'c') + "\r\nx\n", {std::string(998, 'c'), "x"}},
-      {std::string(999, 'e') + "\r\nx\n", {std::string(999, 'e'), "", "x"}},
-      {std::string("cr\r\0\n\nx\n", 8), {"cr\r", "", "x"}},
-  };
-  for (const auto& c : cases)
-    for (std::size_t step : {0, 1, 7, 1000})
-      EXPECT_EQ(read_all(c.bytes, step), c.expected) << "listing \"" << c.bytes.substr(0, 40) << "\" by " << step;
-}
-
-// The user is shown each command as it would be typed: names in double
-// quotes, pattern pieces bare, every byte as it is. The interpreter is handed
-// that same text only where nothing in it needs escaping.
-TEST(ShownText, IsTheCommandAsTyped) {
-  struct {
-    verb what;
-    std::vector<std::string_view> words;
-    std::string shown;
-    bool interpreter_gets_it;
-  } cases[] = {
-      {verb::dir_name, {"a b.mkv"}, R"(dir /b "a b.mkv" > tagnix.tmp)", true},
-      {verb::ren, {"[G] x.mkv", "x [G].mkv"}, R"(ren "[G] x.mkv" "x [G].mkv")", true},
-      {verb::dir_patterns, {"*Show", "01.avi"}, "dir /b *Show 01.avi > tagnix2.tmp", false},
-      {verb::dir_name, {"50%off% & !x!"}, R"(dir /b "50%off% & !x!" > tagnix.tmp)", false},
-      {verb::ren, {"a\"b", "\x01"}, "ren \"a\"b\" \"\x01\"", false},
-  };
-  for (const auto& c : cases) {
-    const command shown{c.what, c.words,
-                        c.what == verb::ren        ? ""
-                        : c.what == verb::dir_name ? LOOKUP_LISTING
-                                                   : DIRECTORY_LISTING};
-    EXPECT_EQ(shown_text(shown), c.shown);
-    EXPECT_EQ(interpreter_text(shown) == c.shown, c.interpreter_gets_it) << c.shown;
-  }
-}
 
 #ifndef _WIN32
 

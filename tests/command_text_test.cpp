@@ -1,4 +1,5 @@
-// The text the Windows command interpreter runs for each command.
+// The command texts: as the user is shown them, and as the Windows command
+// interpreter runs them.
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,32 @@
 
 namespace tagnix::platform {
 namespace {
+
+// The user is shown each command as it would be typed: names in double
+// quotes, pattern pieces bare, every byte as it is. The interpreter is handed
+// that same text only where nothing in it needs escaping.
+TEST(ShownText, IsTheCommandAsTyped) {
+  struct {
+    verb what;
+    std::vector<std::string_view> words;
+    std::string shown;
+    bool interpreter_gets_it;
+  } cases[] = {
+      {verb::dir_name, {"a b.mkv"}, R"(dir /b "a b.mkv" > tagnix.tmp)", true},
+      {verb::ren, {"[G] x.mkv", "x [G].mkv"}, R"(ren "[G] x.mkv" "x [G].mkv")", true},
+      {verb::dir_patterns, {"*Show", "01.avi"}, "dir /b *Show 01.avi > tagnix2.tmp", false},
+      {verb::dir_name, {"50%off% & !x!"}, R"(dir /b "50%off% & !x!" > tagnix.tmp)", false},
+      {verb::ren, {"a\"b", "\x01"}, "ren \"a\"b\" \"\x01\"", false},
+  };
+  for (const auto& c : cases) {
+    const command shown{c.what, c.words,
+                        c.what == verb::ren        ? ""
+                        : c.what == verb::dir_name ? LOOKUP_LISTING
+                                                   : DIRECTORY_LISTING};
+    EXPECT_EQ(shown_text(shown), c.shown);
+    EXPECT_EQ(interpreter_text(shown) == c.shown, c.interpreter_gets_it) << c.shown;
+  }
+}
 
 std::optional<std::string> text(verb what, std::vector<std::string_view> words) {
   return interpreter_text({what, words, what == verb::dir_name ? LOOKUP_LISTING : DIRECTORY_LISTING});
