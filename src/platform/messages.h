@@ -27,7 +27,8 @@ inline constexpr const char* WINE_SHARING = "Sharing violation.";
 
 // Every line a ren may say instead of renaming, on either platform.
 inline constexpr std::string_view REN_REFUSALS[] = {
-    DUPLICATE, SYNTAX, DENIED, BAD_NAME, NO_PATH, NO_SPACE, IN_USE, NO_INTERPRETER, WINE_EXISTS, WINE_INVALID, WINE_SHARING,
+    DUPLICATE, SYNTAX,         DENIED,      BAD_NAME,     NO_PATH,      NO_SPACE,
+    IN_USE,    NO_INTERPRETER, WINE_EXISTS, WINE_INVALID, WINE_SHARING,
 };
 
 } // namespace tagnix::platform

@@ -93,7 +93,8 @@ std::vector<logged_rename> renames(string_view log) {
     if (!command.starts_with(REN_OPENING) || !command.ends_with(REN_CLOSING) ||
         command.size() < REN_OPENING.size() + REN_CLOSING.size())
       continue;
-    const string_view both = command.substr(REN_OPENING.size(), command.size() - REN_OPENING.size() - REN_CLOSING.size());
+    const string_view both =
+        command.substr(REN_OPENING.size(), command.size() - REN_OPENING.size() - REN_CLOSING.size());
     std::optional<reading> names = one_line(lines[k - 1], both);
     if (!names && k >= 2) names = two_lines(lines[k - 2], lines[k - 1], both);
     if (!names) continue;
