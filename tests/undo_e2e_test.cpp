@@ -104,7 +104,7 @@ TEST_F(Undo, LeavesALineAloneWhenTheFolderHasChanged) {
             not_here(9, "c.mkv", "c [1F].mkv") + taken(6, "b.mkv", "b [1F].mkv") + not_here(3, "a.mkv", "a [1F].mkv"));
 }
 
-TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByTheFolder) {
+TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByItsProposal) {
   const names n = {"a\" \"b [1F].mkv", "a\" \"b.mkv"};
   touch(n.first);
   const std::string log = tagnix({n.first}, "y\n").out;
