@@ -21,3 +21,4 @@ fuzz() {
 fuzz strip "${FUZZ_STRIP_SECONDS:-60}"
 fuzz listing "${FUZZ_LISTING_SECONDS:-30}"
 fuzz interpreter_text "${FUZZ_INTERPRETER_TEXT_SECONDS:-60}"
+fuzz ren_log "${FUZZ_REN_LOG_SECONDS:-30}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer, ASan and UBSan into
 # build/fuzz: strip_fuzz (the tag engine), listing_fuzz (the listing reader) and
-# interpreter_text_fuzz (the text the Windows command interpreter runs).
+# interpreter_text_fuzz (the text the Windows command interpreter runs) and
+# ren_log_fuzz (tagnix-undo's log reader).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,4 @@ build() {
 build strip_fuzz fuzz/strip_fuzz.cpp src/tags/what_is.cpp src/tags/strip.cpp
 build listing_fuzz fuzz/listing_fuzz.cpp src/platform/listing.cpp src/platform/dir_match.cpp
 build interpreter_text_fuzz fuzz/interpreter_text_fuzz.cpp src/platform/command_text.cpp
+build ren_log_fuzz fuzz/ren_log_fuzz.cpp src/undo/ren_log.cpp

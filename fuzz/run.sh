@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Runs one fuzz target built by fuzz/build.sh: fuzz/run.sh strip|listing|interpreter_text
+# Runs one fuzz target built by fuzz/build.sh: fuzz/run.sh strip|listing|interpreter_text|ren_log
 # [libFuzzer options]. New inputs go to build/fuzz/corpus-TARGET, which starts
 # from the seeds in fuzz/seeds/TARGET and, for strip, every real name of
 # ../shared/corpus/names.txt when it is there. A finding lands in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-target=${1:?usage: fuzz/run.sh strip|listing|interpreter_text [libFuzzer options]}
+target=${1:?usage: fuzz/run.sh strip|listing|interpreter_text|ren_log [libFuzzer options]}
 shift
 case "$target" in
   strip) max_len=1000 ;;   # a name is at most 999 bytes
   listing) max_len=4096 ;; # room for lines over the read limit
   interpreter_text) max_len=256 ;; # a verb and a few words
+  ren_log) max_len=4096 ;; # a few renames, and lines past the one-line limit
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 

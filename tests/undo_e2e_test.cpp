@@ -1,5 +1,9 @@
 // tagnix-undo end to end: logs of real tagnix runs taken back in a fresh
 // folder, and the lines it must leave alone.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "e2e.h"
@@ -16,8 +20,16 @@ protected:
     binary_ = TAGNIX_BINARY;
     return run(args, input);
   }
+  // tagnix with its standard error in the same stream, as 2>&1 keeps it.
+  outcome tagnix_2_to_1(const std::vector<std::string>& args, const std::string& input) {
+    binary_ = "/bin/sh";
+    std::vector<std::string> words = {"-c", "exec \"$0\" \"$@\" 2>&1", TAGNIX_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    return run(words, input);
+  }
   outcome undo(const std::vector<std::string>& args, const std::string& input, int status = 0) {
-    binary_ = TAGNIX_UNDO_BINARY;
+    const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
+    binary_ = other && *other ? other : TAGNIX_UNDO_BINARY;
     return run(args, input, {.status = status});
   }
   // NEW -> OLD, asked and renamed back.
@@ -65,7 +77,7 @@ TEST_F(Undo, TakesBackTwoAppendedRunsNewestFirst) {
 
 TEST_F(Undo, RenamesOnlyOnALowerCaseY) {
   const names n = {"[G] a [1F2E3D4C].mkv", "a [G].mkv"};
-  touch("tagnix.log", "rename (y, default = n):  " + ren(n.first, n.second));
+  touch("tagnix.log", logged(n.first, n.second));
   for (const char* answer : {"", "\n", "n\n", "Y\n", "q\n", " y\n"}) {
     touch(n.second);
     EXPECT_EQ(undo({"tagnix.log"}, answer).out, asked(n.second, n.first)) << answer;
@@ -77,22 +89,22 @@ TEST_F(Undo, RenamesOnlyOnALowerCaseY) {
 }
 
 TEST_F(Undo, LeavesALineAloneWhenTheFolderHasChanged) {
-  touch("tagnix.log", ren("a [1F].mkv", "a.mkv") + ren("b [1F].mkv", "b.mkv") + ren("c [1F].mkv", "c.mkv"));
+  touch("tagnix.log", logged("a [1F].mkv", "a.mkv") + logged("b [1F].mkv", "b.mkv") + logged("c [1F].mkv", "c.mkv"));
   touch("b [1F].mkv", "old b");
   touch("b.mkv", "new b");
   touch("c.mkv");
   const outcome r = undo({"tagnix.log"}, "y\n", 1);
   EXPECT_EQ(r.out,
-            taken_back({"c [1F].mkv", "c.mkv"}) + taken(2, "b.mkv", "b [1F].mkv") + not_here(1, "a.mkv", "a [1F].mkv"));
+            taken_back({"c [1F].mkv", "c.mkv"}) + taken(6, "b.mkv", "b [1F].mkv") + not_here(3, "a.mkv", "a [1F].mkv"));
   EXPECT_EQ(content("b [1F].mkv"), "old b");
   EXPECT_EQ(content("b.mkv"), "new b");
   EXPECT_TRUE(exists("c [1F].mkv"));
   // Run again, the log finds every file back already.
   EXPECT_EQ(undo({"tagnix.log"}, "", 1).out,
-            not_here(3, "c.mkv", "c [1F].mkv") + taken(2, "b.mkv", "b [1F].mkv") + not_here(1, "a.mkv", "a [1F].mkv"));
+            not_here(9, "c.mkv", "c [1F].mkv") + taken(6, "b.mkv", "b [1F].mkv") + not_here(3, "a.mkv", "a [1F].mkv"));
 }
 
-TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByTheFolder) {
+TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByItsProposal) {
   const names n = {"a\" \"b [1F].mkv", "a\" \"b.mkv"};
   touch(n.first);
   const std::string log = tagnix({n.first}, "y\n").out;
@@ -101,13 +113,14 @@ TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByTheFolder) {
   EXPECT_EQ(undo({"tagnix.log"}, "y\n").out, taken_back(n));
   EXPECT_TRUE(exists(n.first));
 
-  // Both readings of this line name a file here with a free old name.
-  touch("other.log", ren("a", "b\" \"c"));
-  touch("b\" \"c");
-  touch("c");
-  EXPECT_EQ(undo({"other.log"}, "y\n", 1).out, unclear(1, "ren \"a\" \"b\" \"c\""));
-  EXPECT_TRUE(exists("b\" \"c"));
-  EXPECT_TRUE(exists("c"));
+  // Both readings of the ren line name a file here with a free old name: the
+  // proposal tells which one was renamed.
+  touch("other.log", logged("a", "b\" \"c"));
+  touch("b\" \"c", "renamed");
+  touch("c", "other");
+  EXPECT_EQ(undo({"other.log"}, "y\n").out, taken_back({"a", "b\" \"c"}));
+  EXPECT_EQ(content("a"), "renamed");
+  EXPECT_EQ(content("c"), "other");
 }
 
 TEST_F(Undo, TellsWhatItCannotRead) {
@@ -120,6 +133,7 @@ TEST_F(Undo, TellsWhatItCannotRead) {
     std::string out, err;
   } cases[] = {
       {{"missing.log"}, 2, "", cannot_read("missing.log", "there is no such file")},
+      {{"/proc/self/mem"}, 2, "", cannot_read("/proc/self/mem", "it cannot be read")},
       {{"folder.log"}, 2, "", cannot_read("folder.log", "it is a folder")},
       {{}, 2, undo_usage(TAGNIX_VERSION), ""},
       {{"a.log", "b.log"}, 2, undo_usage(TAGNIX_VERSION), ""},
@@ -132,6 +146,87 @@ TEST_F(Undo, TellsWhatItCannotRead) {
     EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
     EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
   }
+}
+
+// A name that tagnix only displayed is never taken for a rename: a long name
+// on a line of its own, and the verbose trace of a name.
+TEST_F(Undo, TakesNothingThatTagnixOnlyDisplayed) {
+  const std::string long_name = "ren \"holiday-video-original.mkv\" \"renamed-by-someone-else.mkv\"[1F]";
+  const std::string short_name = "ren \"a(1).mkv\" \"b.mkv\"";
+  touch(long_name, "long");
+  touch(short_name, "short");
+  touch("renamed-by-someone-else.mkv", "unrelated");
+  touch("b.mkv", "b");
+  std::string log = tagnix({"*"}, "").out;
+  ASSERT_NE(log.find("\nren \"holiday-video-original.mkv\" \"renamed-by-someone-else.mkv\"\n"), std::string::npos);
+  log += tagnix({short_name, "v"}, "n\n").out;
+  touch("tagnix.log", log);
+  const std::map<std::string, std::string> before = snapshot();
+  const outcome r = undo({"tagnix.log"}, "y\ny\ny\ny\n");
+  EXPECT_EQ(r.out, no_ren_lines("tagnix.log"));
+  EXPECT_EQ(snapshot(), before);
+}
+
+// Two names with one proposal: the second rename is refused, and its
+// refusal is in the log. The file that was renamed gets its own name back,
+// not the refused one's.
+TEST_F(Undo, LeavesARefusedRenameAlone) {
+  touch("[A] Show [11].mkv", "eleven");
+  touch("[A] Show [22].mkv", "twenty-two");
+  const outcome logged_run = tagnix_2_to_1({"*.mkv"}, "y\ny\n");
+  ASSERT_NE(logged_run.out.find(DUPLICATE), std::string::npos);
+  touch("tagnix.log", logged_run.out);
+  fs::remove(work_ / "[A] Show [22].mkv"); // the user's tidying of a leftover
+  const std::string refusal = DUPLICATE.substr(0, DUPLICATE.size() - 1);
+  const outcome r = undo({"tagnix.log"}, "y\ny\n", 1);
+  EXPECT_EQ(r.out, refused(6, "Show [A].mkv", "[A] Show [22].mkv", refusal) +
+                       taken_back({"[A] Show [11].mkv", "Show [A].mkv"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"[A] Show [11].mkv", "tagnix.log"}));
+  EXPECT_EQ(content("[A] Show [11].mkv"), "eleven");
+}
+
+// A rename that ren always refuses is not asked about.
+TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
+  fs::create_directory(work_ / "sub");
+  touch("sub/a [1F].mkv", "in sub");
+  touch("a.mkv", "a");
+  touch("b.mkv", "b");
+  touch("tagnix.log", logged("sub/a [1F].mkv", "a.mkv") + logged("tagnix2.tmp", "b.mkv"));
+  const std::string syntax = "The syntax of the command is incorrect.";
+  const std::string duplicate = DUPLICATE.substr(0, DUPLICATE.size() - 1);
+  const outcome r = undo({"tagnix.log"}, "y\ny\n", 1);
+  EXPECT_EQ(r.out, would_be_refused(6, "b.mkv", "tagnix2.tmp", duplicate) +
+                       would_be_refused(3, "a.mkv", "sub/a [1F].mkv", syntax));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(content("a.mkv"), "a");
+  EXPECT_EQ(content("b.mkv"), "b");
+}
+
+// One line of 1.28 MB that only looks like ren commands, read once.
+TEST_F(Undo, ReadsAHugeLineAtOnce) {
+  std::string line;
+  while (line.size() < 1280 * 1024) line += "ren \"a\" \"a\" ";
+  line += "ren \"a\" \"a\"";
+  touch("a");
+  touch("tagnix.log", "\na -> a\n" + PROMPT + line + "\n" + line + "\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(undo({"tagnix.log"}, "").out, no_ren_lines("tagnix.log"));
+  std::printf("1.28 MB line, twice: %.3f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The undo's own log is read as tagnix's: undoing the undo gives the folder
+// as it was after tagnix.
+TEST_F(Undo, UndoesItsOwnUndo) {
+  touch("[G] a [1F2E3D4C].mkv", "a");
+  touch("tagnix.log", tagnix({"*.mkv"}, "y\n").out);
+  const std::map<std::string, std::string> after_tagnix = snapshot();
+  touch("undo.log", undo({"tagnix.log"}, "y\n").out);
+  ASSERT_TRUE(exists("[G] a [1F2E3D4C].mkv"));
+  EXPECT_EQ(undo({"undo.log"}, "y\n").out, taken_back({"a [G].mkv", "[G] a [1F2E3D4C].mkv"}));
+  std::map<std::string, std::string> now = snapshot();
+  now.erase("undo.log");
+  EXPECT_EQ(now, after_tagnix);
 }
 
 } // namespace

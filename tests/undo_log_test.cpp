@@ -1,4 +1,5 @@
-// The log reader and the choice of a reading of tagnix-undo.
+// The log reader of tagnix-undo, on small logs written out by hand, and its
+// verdict on a folder.
 #include <set>
 #include <string>
 #include <vector>
@@ -11,78 +12,121 @@
 namespace tagnix::undo {
 namespace {
 
+const std::string PROMPT = "rename (y, default = n):  ";
+const std::string REN_AB = "ren \"a [1F].mkv\" \"a.mkv\"";
+const std::string LONG_OLD = "[Coalgirls]_Toradora_ED2_(704x480_DVD_AAC)_[3B65D1E6].mkv";
+const std::string LONG_NEW = "Toradora_ED2 [Coalgirls].mkv";
+
 struct log_case {
   const char* what;
   std::string log;
-  std::vector<ren_line> expected;
+  std::vector<logged_rename> expected;
 };
 
-TEST(RenLines, ReadsWhatTagnixPrints) {
+TEST(Renames, ReadsTheSequenceTagnixPrints) {
   const std::vector<log_case> cases = {
-      {"after the prompt, as tee saves it",
-       "\n[DB]_Bleach_225_[C63D149C].avi -> Bleach_225 [DB].avi\n"
-       "rename (y, default = n):  ren \"[DB]_Bleach_225_[C63D149C].avi\" \"Bleach_225 [DB].avi\"\n",
-       {{3, {{"[DB]_Bleach_225_[C63D149C].avi", "Bleach_225 [DB].avi"}}}}},
-      {"alone on its line, without a last line break",
-       "x\nren \"a [1F].mkv\" \"a.mkv\"",
-       {{2, {{"a [1F].mkv", "a.mkv"}}}}},
-      {"CR LF, as the Windows build writes",
-       "\r\nren \"a [1F].mkv\" \"a.mkv\"\r\nNothing to do.\r\n",
-       {{2, {{"a [1F].mkv", "a.mkv"}}}}},
-      {"in log order, numbered from 1", "ren \"a\" \"b\"\n\nren \"c\" \"d\"\n", {{1, {{"a", "b"}}}, {3, {{"c", "d"}}}}},
-      {"a name holding \" \" gives every split",
-       "ren \"a\" \"b\" \"c\"\n",
-       {{1, {{"a", "b\" \"c"}, {"a\" \"b", "c"}}}}},
-      {"quotes elsewhere in a name are plain", "ren \"a\"b\" \"c\"\"\n", {{1, {{"a\"b", "c\""}}}}},
+      {"a saved pipe: the command on the prompt's line",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n",
+       {{3, {"a [1F].mkv", "a.mkv"}, ""}}},
+      {"a typescript: the answer on the prompt's line, the command on the next",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + "yes\n" + REN_AB + "\n",
+       {{4, {"a [1F].mkv", "a.mkv"}, ""}}},
+      {"a long proposal on two lines",
+       "\n" + LONG_OLD + " ->\n" + LONG_NEW + "\n" + PROMPT + "ren \"" + LONG_OLD + "\" \"" + LONG_NEW + "\"",
+       {{4, {LONG_OLD, LONG_NEW}, ""}}},
+      {"CR LF, and Wine's refusal after it",
+       "\r\na [1F].mkv -> a.mkv\r\n" + PROMPT + REN_AB + "\r\nFile already exists.\r\n\r\n",
+       {{3, {"a [1F].mkv", "a.mkv"}, "File already exists."}}},
+      {"a typescript in CR LF",
+       "\r\na [1F].mkv -> a.mkv\r\n" + PROMPT + "y\r\n" + REN_AB + "\r\n",
+       {{4, {"a [1F].mkv", "a.mkv"}, ""}}},
+      {"the refusal of the POSIX build",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\nA duplicate file name exists, or the file cannot be found.\n",
+       {{3, {"a [1F].mkv", "a.mkv"}, "A duplicate file name exists, or the file cannot be found."}}},
+      {"cmd's refusal of a name",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB +
+           "\nThe filename, directory name, or volume label syntax is incorrect.\n",
+       {{3, {"a [1F].mkv", "a.mkv"}, "The filename, directory name, or volume label syntax is incorrect."}}},
+      {"\" \" in the old name: the proposal tells the one reading",
+       "\na\" \"b -> c\n" + PROMPT + "ren \"a\" \"b\" \"c\"\n",
+       {{3, {"a\" \"b", "c"}, ""}}},
+      {"\" \" in the new name", "\na -> b\" \"c\n" + PROMPT + "ren \"a\" \"b\" \"c\"\n", {{3, {"a", "b\" \"c"}, ""}}},
+      {"an arrow in a name", "\na -> b -> c\n" + PROMPT + "ren \"a -> b\" \"c\"\n", {{3, {"a -> b", "c"}, ""}}},
+      {"a name that ends with a CR, in an LF log",
+       "\na [1F].mkv -> a\r\n" + PROMPT + "ren \"a [1F].mkv\" \"a\r\"\n",
+       {{3, {"a [1F].mkv", "a\r"}, ""}}},
+      {"verbose traces before the proposal, and an unended message before it",
+       "filename:  a [1F].mkv\nwhat_is:  1F\nCould not locate file with:  dir /b \"x\" > tagnix.tmp\n (x != )\n"
+       "a [1F].mkv -> a.mkv\n" +
+           PROMPT + REN_AB + "\n",
+       {{6, {"a [1F].mkv", "a.mkv"}, ""}}},
+      {"tagnix-undo's own output: the rename it did, not the line it left",
+       "\nb.mkv -> b [1F].mkv\nLeft alone (line 2): \"b.mkv\" is not in this folder.\n"
+       "\na.mkv -> a [1F].mkv\n" +
+           PROMPT + "ren \"a.mkv\" \"a [1F].mkv\"\n",
+       {{6, {"a.mkv", "a [1F].mkv"}, ""}}},
+      {"in log order",
+       "\na -> b\n" + PROMPT + "ren \"a\" \"b\"\n\nc -> d\n" + PROMPT + "ren \"c\" \"d\"\n",
+       {{3, {"a", "b"}, ""}, {6, {"c", "d"}, ""}}},
   };
-  for (const log_case& c : cases) EXPECT_EQ(ren_lines(c.log), c.expected) << c.what;
+  for (const log_case& c : cases) EXPECT_EQ(renames(c.log), c.expected) << c.what;
 }
 
-TEST(RenLines, LeavesOutEverythingElse) {
-  const std::vector<std::string> logs = {
-      "",
-      "\nBleach_225 [DB].avi -> Bleach_225 [DB].avi\nNothing to do.\n",
-      "Could not locate file with:  dir /b \"ren \"a\" \"b\"\" > tagnix.tmp\n",
-      " ren \"a\" \"b\"\n",               // not at the start
-      "rename (y, default = n):  \n",     // answered no
-      "ren \"a\" \"b\" \n",               // something after the last quote
-      "ren \"a\"\n",                      // one name
-      "ren \"\" \"b\"\nren \"a\" \"\"\n", // an empty name
-      "REN \"a\" \"b\"\n",
-      "ren \"a\"\n\" \"b\"\n", // a line break inside a name
+TEST(Renames, CountsNothingTagnixOnlyDisplayed) {
+  const std::string long_ren = "ren \"holiday-video-original.mkv\" \"renamed-by-someone-else.mkv\"";
+  const std::vector<std::pair<const char*, std::string>> logs = {
+      {"a ren line alone", REN_AB + "\n"},
+      {"a ren line after the prompt, no proposal", "\n" + PROMPT + REN_AB + "\n"},
+      {"a name alone on its line, answered no", "\n" + long_ren + " ->\n" + long_ren + ".x\n" + PROMPT + "\n"},
+      {"a name that displays a ren line, answered no in a typescript",
+       "\n" + long_ren + " ->\nx.mkv\n" + PROMPT + "n\n" + long_ren + "\n"},
+      {"the proposal of other names", "\nb [1F].mkv -> b.mkv\n" + PROMPT + REN_AB + "\n"},
+      {"a blank line between proposal and prompt", "\na [1F].mkv -> a.mkv\n\n" + PROMPT + REN_AB + "\n"},
+      {"short names on two lines", "\na [1F].mkv ->\na.mkv\n" + PROMPT + REN_AB + "\n"},
+      {"long names on one line",
+       "\n" + LONG_OLD + " -> " + LONG_NEW + "\n" + PROMPT + "ren \"" + LONG_OLD + "\" \"" + LONG_NEW + "\"\n"},
+      {"a Could not locate line", "\nCould not locate file with:  dir /b \"" + REN_AB + "\" > tagnix.tmp\n"},
+      {"tagnix-undo's proposal of a line it left alone",
+       "\na.mkv -> a [1F].mkv\nLeft alone (line 2): \"a [1F].mkv\" already exists.\n"},
+      {"something after the command", "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + " \n"},
+      {"an empty name", "\n -> a.mkv\n" + PROMPT + "ren \"\" \"a.mkv\"\n"},
+      {"the prompt at the log's start", PROMPT + REN_AB + "\n"},
+      {"a ren in other letter case", "\na [1F].mkv -> a.mkv\n" + PROMPT + "REN \"a [1F].mkv\" \"a.mkv\"\n"},
   };
-  for (const std::string& log : logs) EXPECT_TRUE(ren_lines(log).empty()) << log;
+  for (const auto& [what, log] : logs) EXPECT_TRUE(renames(log).empty()) << what;
+}
+
+// One line of a million `ren "a" "a"` pieces: read in one pass, nothing counts.
+TEST(Renames, ReadsAHugeLineInOnePass) {
+  std::string line = PROMPT;
+  for (int i = 0; i < 100000; ++i) line += "ren \"a\" \"a\" ";
+  EXPECT_TRUE(renames("\na -> a\n" + line + "\n").empty());
 }
 
 struct resolve_case {
   const char* what;
-  std::string log;
   std::set<std::string> folder;
+  std::set<std::string> same; // names that lead to one file
   verdict expected;
-  reading names;
 };
 
-TEST(Resolve, TakesTheOneReadingTheFolderAllows) {
+TEST(Resolve, JudgesTheFolder) {
+  const reading names = {"Old.mkv", "OLD.mkv"};
   const std::vector<resolve_case> cases = {
-      {"the new name there, the old one free", "ren \"a\" \"b\"", {"b"}, verdict::ready, {"a", "b"}},
-      {"the new name gone", "ren \"a\" \"b\"", {"a"}, verdict::missing, {"a", "b"}},
-      {"the old name taken", "ren \"a\" \"b\"", {"a", "b"}, verdict::taken, {"a", "b"}},
-      {"a split: the second reading fits", "ren \"a\" \"b\" \"c\"", {"c"}, verdict::ready, {"a\" \"b", "c"}},
-      {"a split: the first reading fits", "ren \"a\" \"b\" \"c\"", {"b\" \"c"}, verdict::ready, {"a", "b\" \"c"}},
-      {"a split: one reading has its old name taken",
-       "ren \"a\" \"b\" \"c\"",
-       {"a", "b\" \"c", "c"},
-       verdict::ready,
-       {"a\" \"b", "c"}},
-      {"a split: both readings fit", "ren \"a\" \"b\" \"c\"", {"b\" \"c", "c"}, verdict::unclear, {"a", "b\" \"c"}},
-      {"a split: none fits", "ren \"a\" \"b\" \"c\"", {}, verdict::unclear, {"a", "b\" \"c"}},
+      {"the new name there, the old one free", {"OLD.mkv"}, {}, verdict::ready},
+      {"the new name gone", {"Old.mkv"}, {}, verdict::missing},
+      {"the old name taken by another file", {"Old.mkv", "OLD.mkv"}, {}, verdict::taken},
+      {"the old name leads to the file itself (letter case ignored)",
+       {"Old.mkv", "OLD.mkv"},
+       {"Old.mkv", "OLD.mkv"},
+       verdict::ready},
   };
   for (const resolve_case& c : cases) {
-    const std::vector<ren_line> lines = ren_lines(c.log);
-    ASSERT_EQ(lines.size(), 1u) << c.what;
-    const choice got = resolve(lines[0], [&](std::string_view name) { return c.folder.contains(std::string(name)); });
-    EXPECT_EQ(got.what, c.expected) << c.what;
-    EXPECT_EQ(got.names, c.names) << c.what;
+    const folder_view folder{[&](std::string_view n) { return c.folder.contains(std::string(n)); },
+                             [&](std::string_view a, std::string_view b) {
+                               return c.same.contains(std::string(a)) && c.same.contains(std::string(b));
+                             }};
+    EXPECT_EQ(resolve(names, folder), c.expected) << c.what;
   }
 }
 

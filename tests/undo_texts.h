@@ -20,8 +20,18 @@ inline std::string not_here(int line, const std::string& from, const std::string
 inline std::string taken(int line, const std::string& from, const std::string& to) {
   return proposal(from, to) + left_alone(line, "\"" + to + "\" already exists.");
 }
-inline std::string unclear(int line, const std::string& logged) {
-  return "\n" + left_alone(line, logged + " has \" \" in a name, and the folder does not tell which reading is meant.");
+// Shown NEW -> OLD, and not asked: the log tells a refusal, or the rename
+// would be refused.
+inline std::string refused(int line, const std::string& from, const std::string& to, const std::string& message) {
+  return proposal(from, to) + left_alone(line, "the rename was refused: " + message);
+}
+inline std::string would_be_refused(int line, const std::string& from, const std::string& to,
+                                    const std::string& message) {
+  return proposal(from, to) + left_alone(line, "the rename would be refused: " + message);
+}
+// A rename as a saved pipe logs it: the proposal, the prompt and the command.
+inline std::string logged(const std::string& old_name, const std::string& new_name) {
+  return renamed(old_name, new_name);
 }
 inline std::string no_ren_lines(const std::string& log) { return "No ren lines in " + log + ".\n"; }
 inline std::string cannot_read(const std::string& log, const std::string& why) {
@@ -32,11 +42,14 @@ inline std::string undo_usage(const std::string& version) {
          "\n"
          "usage:  tagnix-undo LOG\n"
          "\n"
-         "LOG is saved output of tagnix, for instance tagnix.log of\n"
-         "  tagnix \"*.mkv\" | tee -a tagnix.log\n"
-         "For every line ren \"OLD\" \"NEW\" of LOG, newest first, tagnix-undo shows\n"
-         "NEW -> OLD and asks; only a lower-case y renames NEW back to OLD. It never\n"
-         "replaces a file. Run it in the folder where tagnix ran.\n"
+         "LOG is saved output of tagnix with its standard error, for instance\n"
+         "tagnix.log of\n"
+         "  tagnix \"*.mkv\" 2>&1 | tee -a tagnix.log\n"
+         "or, in cmd,  tagnix \"*.mkv\" >> tagnix.log 2>&1\n"
+         "Without standard error, a log cannot tell a refused rename from a done one.\n"
+         "For every rename of LOG, newest first, tagnix-undo shows NEW -> OLD and\n"
+         "asks; only a lower-case y renames NEW back to OLD. It never replaces a\n"
+         "file. Run it in the folder where tagnix ran.\n"
          "\n"
          "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
          "2 when LOG cannot be read.\n";

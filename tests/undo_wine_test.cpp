@@ -3,6 +3,7 @@
 // TAGNIX_E2E_BINARY; the fixture is in wine.h.
 #include <algorithm>
 
+#include "platform/messages.h"
 #include "undo_texts.h"
 #include "wine.h"
 
@@ -55,10 +56,10 @@ TEST_F(WineUndo, TakesBackALoggedRunExactly) {
 }
 
 TEST_F(WineUndo, NeverReplacesAFile) {
-  touch("tagnix.log", crlf("rename (y, default = n):  " + ren("[G] a.mkv", "a [G].mkv")));
+  touch("tagnix.log", crlf(logged("[G] a.mkv", "a [G].mkv")));
   touch("[G] a.mkv", "first");
   touch("a [G].mkv", "second");
-  EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(taken(1, "a [G].mkv", "[G] a.mkv")));
+  EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(taken(3, "a [G].mkv", "[G] a.mkv")));
   EXPECT_EQ(content("[G] a.mkv"), "first");
   EXPECT_EQ(content("a [G].mkv"), "second");
 }
@@ -66,6 +67,39 @@ TEST_F(WineUndo, NeverReplacesAFile) {
 TEST_F(WineUndo, TellsABadLog) {
   const outcome r = undo({"missing.log"}, "", 2);
   EXPECT_EQ(r.err, crlf(cannot_read("missing.log", "there is no such file")));
+}
+
+// Two names of one proposal, logged with 2>&1: the interpreter's refusal of
+// the second rename follows its ren line, and the undo leaves that one alone.
+TEST_F(WineUndo, LeavesARefusedRenameAlone) {
+  touch("[A] Show [11].mkv", "eleven");
+  touch("[A] Show [22].mkv", "twenty-two");
+  const std::string runner = runner_;
+  binary_ = "/bin/sh";
+  runner_.clear();
+  const outcome logged_run = run({"-c", "exec \"$0\" \"$1\" \"$2\" 2>&1", runner, tagnix_exe_, "*.mkv"}, "y\ny\n");
+  runner_ = runner;
+  ASSERT_NE(logged_run.out.find(WINE_REFUSES), std::string::npos) << logged_run.out;
+  touch("tagnix.log", logged_run.out);
+  fs::remove(work_ / "[A] Show [22].mkv");
+  const outcome r = undo({"tagnix.log"}, "y\ny\n", 1);
+  EXPECT_EQ(r.out, crlf(refused(6, "Show [A].mkv", "[A] Show [22].mkv", platform::WINE_EXISTS) +
+                        renamed("Show [A].mkv", "[A] Show [11].mkv")));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"[A] Show [11].mkv", "tagnix.log"}));
+  EXPECT_EQ(content("[A] Show [11].mkv"), "eleven");
+}
+
+// The texts of Windows' interpreter and of Wine's, in a CR LF log; and a
+// rename that the Windows build would refuse, not asked about.
+TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
+  touch("a.mkv", "a");
+  for (const char* message : {platform::DUPLICATE, platform::WINE_EXISTS, platform::DENIED, platform::IN_USE}) {
+    touch("tagnix.log", crlf(logged("a [1F].mkv", "a.mkv")) + message + "\r\n\r\n");
+    EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(refused(3, "a.mkv", "a [1F].mkv", message))) << message;
+  }
+  touch("tagnix.log", crlf(logged("TAGNIX.TMP", "a.mkv")));
+  EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(would_be_refused(3, "a.mkv", "TAGNIX.TMP", platform::DUPLICATE)));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a.mkv", "tagnix.log"}));
 }
 
 } // namespace

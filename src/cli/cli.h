@@ -1,21 +1,13 @@
 // The console front end: the review of one file and multiple file mode.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "dialogue.h"
 #include "platform/platform.h"
 
 namespace tagnix {
-
-// Standard input, read through a buffer of the program's own: a read is due
-// only when no answer is left in it, which is when the program may wait.
-struct answers {
-  char buffer[4096];
-  std::size_t at = 0, end = 0;
-  bool ended = false;
-};
 
 // What a run keeps from one review to the next.
 struct session {
@@ -30,8 +22,5 @@ void review_file(std::string_view name, session& run);
 // Lists the files that `word` (a pattern, or an extension when `multiple` is
 // on and it does not begin with *) matches, and reviews each in listing order.
 void multiple_file_mode(std::string& word, bool multiple, session& run);
-
-// Writes one message to standard output.
-void print(std::string_view text);
 
 } // namespace tagnix

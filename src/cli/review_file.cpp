@@ -6,42 +6,6 @@
 
 namespace tagnix {
 
-namespace {
-
-// Past this combined length, the name and its proposal get a line each.
-constexpr std::size_t ONE_LINE_PROPOSAL = 73;
-
-// Reads one whole line of standard input and returns its first character,
-// or EOF when input has ended before any character. A prompt that could not
-// be shown is not answered: nothing more is read. An answer already read
-// ahead is taken without a wait, and then the prompt goes out with what
-// follows it (on a y, the rename command, which is shown before the rename).
-int read_answer(session& run) {
-  answers& in = run.input;
-  int first = EOF;
-  for (;;) {
-    if (in.at == in.end) {
-      if (in.ended) return first;
-      // A person may be kept waiting from here on.
-      platform::settle(run.lookup);
-      if (std::fflush(stdout) != 0) return EOF;
-      in.at = 0;
-      in.end = platform::read_input(in.buffer, sizeof in.buffer);
-      if (in.end == 0) {
-        in.ended = true;
-        return first;
-      }
-    }
-    const char c = in.buffer[in.at++];
-    if (first == EOF) first = static_cast<unsigned char>(c);
-    if (c == '\n') return first;
-  }
-}
-
-} // namespace
-
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 void review_file(std::string_view name, session& run) {
   using platform::command;
   using platform::verb;
@@ -68,28 +32,21 @@ void review_file(std::string_view name, session& run) {
     return;
   }
 
-  std::string proposal;
-  proposal.reserve(name.size() + proposed.size() + 6);
-  proposal.push_back('\n');
-  proposal.append(name);
-  proposal.append(name.size() + proposed.size() > ONE_LINE_PROPOSAL ? " ->\n" : " -> ");
-  proposal.append(proposed).push_back('\n');
-  print(proposal);
+  print(proposal(name, proposed));
 
   if (proposed == name) {
     print("Nothing to do.\n");
     return;
   }
 
-  print("rename (y, default = n):  ");
-  if (read_answer(run) != 'y') return;
+  print(PROMPT);
+  if (read_answer(run.input, &run.lookup) != 'y') return;
 
-  const std::string_view names[] = {name, proposed};
-  const command rename{verb::ren, names, {}};
-  print(platform::shown_text(rename) + "\n");
+  print(ren_line(name, proposed) + "\n");
   // A rename happens only once its command has been shown.
   if (std::fflush(stdout) != 0) return;
-  platform::run_ren(rename);
+  const std::string_view names[] = {name, proposed};
+  platform::run_ren({verb::ren, names, {}});
 }
 
 } // namespace tagnix

@@ -87,6 +87,11 @@ bool run_dir(const command& c, listing_file& file);
 // standard error, as the interpreter would.
 void run_ren(const command& c);
 
+// The message with which run_ren refuses `c` without trying it (a name with a
+// folder part, a listing file's name, a word no name can be), or nullptr
+// when it would try.
+const char* ren_refusal(const command& c);
+
 // Before the program may wait for a person, and at its end: the lookup
 // listing's file by its name holds the last listing again if it was deleted
 // or replaced meanwhile.

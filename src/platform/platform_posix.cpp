@@ -41,10 +41,18 @@ void say(const char* message) {
   std::fputc('\n', stderr);
 }
 
-void run_ren(const command& c) {
+const char* ren_refusal(const command& c) {
+  // ren renames inside one folder: a name with a folder part is refused.
+  if (c.words.size() != 2) return SYNTAX;
+  for (std::string_view word : c.words)
+    if (word.empty() || word.find('/') != std::string_view::npos) return SYNTAX;
   // The next run would overwrite it.
-  if (c.words.size() == 2 && names_a_listing(c.words[1])) {
-    say(DUPLICATE);
+  return names_a_listing(c.words[1]) ? DUPLICATE : nullptr;
+}
+
+void run_ren(const command& c) {
+  if (const char* refusal = ren_refusal(c)) {
+    say(refusal);
     return;
   }
   ren(c);

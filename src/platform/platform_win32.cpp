@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "platform.h"
 
 // The words of the command line arrive as typed: a pattern such as *.avi is
@@ -50,6 +51,11 @@ std::string narrow(std::wstring_view s) {
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
   return out;
+}
+
+void say(const char* message) {
+  std::fputs(message, stderr);
+  std::fputc('\n', stderr);
 }
 
 std::wstring environment_variable(const wchar_t* name) {
@@ -123,7 +129,7 @@ void interpret(const std::wstring& text) {
     const std::wstring& interpreter = from_comspec && start == 0 ? comspec : fallback;
     if (!interpreter.empty() && start_and_wait(interpreter, text, environment)) return;
   }
-  std::fputs("The system cannot find the file specified.\n", stderr);
+  say(NO_INTERPRETER);
 }
 
 // What a dir of a word that no file can bear leaves: an empty listing.
@@ -131,7 +137,7 @@ void write_empty_listing(std::string_view listing) {
   const HANDLE file = CreateFileW(wide(listing).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  std::fputs("File Not Found\n", stderr);
+  say(FILE_NOT_FOUND);
 }
 
 UINT saved_output_cp = 0;
@@ -191,18 +197,19 @@ bool run_dir(const command& c, listing_file& file) {
   return written && read_whole(file, path);
 }
 
+const char* ren_refusal(const command& c) {
+  // The next run would overwrite it.
+  if (c.words.size() == 2 && names_a_listing(c.words[1])) return DUPLICATE;
+  return interpreter_text(c) ? nullptr : SYNTAX;
+}
+
 void run_ren(const command& c) {
   std::fflush(stdout);
-  // The next run would overwrite it.
-  if (c.words.size() == 2 && names_a_listing(c.words[1])) {
-    std::fputs("A duplicate file name exists, or the file cannot be found.\n", stderr);
+  if (const char* refusal = ren_refusal(c)) {
+    say(refusal);
     return;
   }
-  const std::optional<std::string> text = interpreter_text(c);
-  if (text)
-    interpret(wide(*text));
-  else
-    std::fputs("The syntax of the command is incorrect.\n", stderr);
+  interpret(wide(*interpreter_text(c)));
 }
 
 // The interpreter writes each listing by its name.

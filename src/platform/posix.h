@@ -1,5 +1,5 @@
-// The parts of the POSIX command layer, and what the interpreter they stand
-// in for says when a command fails.
+// The parts of the POSIX command layer. What the interpreter they stand in
+// for says when a command fails is in messages.h.
 #pragma once
 
 #include <string>
@@ -7,16 +7,10 @@
 
 #include <signal.h>
 
+#include "messages.h"
 #include "platform.h"
 
 namespace tagnix::platform {
-
-inline constexpr const char* DUPLICATE = "A duplicate file name exists, or the file cannot be found.";
-inline constexpr const char* SYNTAX = "The syntax of the command is incorrect.";
-inline constexpr const char* DENIED = "Access is denied.";
-inline constexpr const char* BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.";
-inline constexpr const char* NO_PATH = "The system cannot find the path specified.";
-inline constexpr const char* NO_SPACE = "There is not enough space on the disk.";
 
 // The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
 // held back over a step that leaves a name of its own until it is over, and

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -19,11 +18,14 @@ constexpr const char* USAGE =
     "tagnix-undo - takes back renames of tagnix VERSION:  %s\n"
     "usage:  tagnix-undo LOG\n"
     "\n"
-    "LOG is saved output of tagnix, for instance tagnix.log of\n"
-    "  tagnix \"*.mkv\" | tee -a tagnix.log\n"
-    "For every line ren \"OLD\" \"NEW\" of LOG, newest first, tagnix-undo shows\n"
-    "NEW -> OLD and asks; only a lower-case y renames NEW back to OLD. It never\n"
-    "replaces a file. Run it in the folder where tagnix ran.\n"
+    "LOG is saved output of tagnix with its standard error, for instance\n"
+    "tagnix.log of\n"
+    "  tagnix \"*.mkv\" 2>&1 | tee -a tagnix.log\n"
+    "or, in cmd,  tagnix \"*.mkv\" >> tagnix.log 2>&1\n"
+    "Without standard error, a log cannot tell a refused rename from a done one.\n"
+    "For every rename of LOG, newest first, tagnix-undo shows NEW -> OLD and\n"
+    "asks; only a lower-case y renames NEW back to OLD. It never replaces a\n"
+    "file. Run it in the folder where tagnix ran.\n"
     "\n"
     "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
     "2 when LOG cannot be read.\n";
@@ -47,7 +49,11 @@ std::optional<std::string> read_log(const std::string& name) {
   else if (status.type() == fs::file_type::directory)
     why = "it is a folder";
   else if (std::ifstream in(path_of(name), std::ios::binary); in) {
-    std::string text{std::istreambuf_iterator<char>(in), {}};
+    // read() turns a failed read into the stream's bad state; a read through
+    // a stream buffer iterator would throw instead.
+    std::string text;
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
     if (!in.bad()) return text;
   }
   std::fprintf(stderr, "tagnix-undo: cannot read %s: %s.\n", name.c_str(), why);
@@ -70,7 +76,7 @@ int main(int argc, char** argv) {
   }
   const std::optional<std::string> log = read_log(words[1]);
   if (!log) return BAD_LOG;
-  const std::vector<undo::ren_line> lines = undo::ren_lines(*log);
+  const std::vector<undo::logged_rename> lines = undo::renames(*log);
   if (lines.empty()) {
     std::printf("No ren lines in %s.\n", words[1].c_str());
     return ALL_HANDLED;
@@ -78,8 +84,9 @@ int main(int argc, char** argv) {
 
   platform::console_begin();
   int status = ALL_HANDLED;
+  answers input;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-    if (undo::take_back(*line) == undo::outcome::left_alone) status = SOME_LEFT_ALONE;
+    if (undo::take_back(*line, input) == undo::outcome::left_alone) status = SOME_LEFT_ALONE;
   std::fflush(stdout);
   platform::console_end();
   return status;

@@ -1,5 +1,8 @@
-// Reads the ren lines out of saved tagnix output: a line `ren "OLD" "NEW"`,
-// alone or after the prompt, ended by LF or CR LF. Every other line is left out.
+// Reads the renames out of saved output of tagnix, or of tagnix-undo, by the
+// sequence that program prints for one: the proposal OLD -> NEW (on one line
+// or two, as laid out), the prompt, and the rename command of the same two
+// names, on the prompt's line or, after a typed answer, on the next. Nothing
+// else counts. Lines end with LF or CR LF; time is linear in the log's size.
 #pragma once
 
 #include <cstddef>
@@ -8,22 +11,22 @@
 
 namespace tagnix::undo {
 
-// One way to split a ren line into the old name and the new one.
 struct reading {
   std::string_view old_name;
   std::string_view new_name;
   bool operator==(const reading&) const = default;
 };
 
-// A ren line of the log: its number (from 1) and every split of its names at
-// a `" "`, first split first. More than one when a name itself holds `" "`.
-struct ren_line {
+// One rename of the log: the number of its ren line (from 1), its names, and
+// the refusal message on the line after it, when there is one.
+struct logged_rename {
   std::size_t number;
-  std::vector<reading> readings;
-  bool operator==(const ren_line&) const = default;
+  reading names;
+  std::string_view refusal;
+  bool operator==(const logged_rename&) const = default;
 };
 
-// The ren lines of `log` in the order they stand; the views point into `log`.
-std::vector<ren_line> ren_lines(std::string_view log);
+// The renames of `log` in the order they stand; the views point into `log`.
+std::vector<logged_rename> renames(std::string_view log);
 
 } // namespace tagnix::undo

@@ -1,5 +1,5 @@
-// Decides what a ren line asks for in a folder: which of its readings to take
-// back, or why none can be. Pure: the folder is asked through `exists`.
+// Decides whether the current folder lets a rename of the log be taken back.
+// Pure: the folder is asked through `exists` and `same_file`.
 #pragma once
 
 #include <functional>
@@ -10,17 +10,20 @@
 namespace tagnix::undo {
 
 enum class verdict {
-  ready,   // `names.new_name` is there and `names.old_name` is free
-  missing, // the one reading's new name is not there
-  taken,   // the one reading's old name is there already
-  unclear, // several readings, and not exactly one of them is ready
+  ready,   // the new name is there and the old one is free
+  missing, // the new name is not there
+  taken,   // the old name is there already
 };
 
-struct choice {
-  verdict what;
-  reading names; // the reading to take back when ready, else the first
+// Whether the folder has an entry of the name (a dangling symbolic link too),
+// and whether two names lead to the same entry.
+struct folder_view {
+  std::function<bool(std::string_view)> exists;
+  std::function<bool(std::string_view, std::string_view)> same_file;
 };
 
-choice resolve(const ren_line& line, const std::function<bool(std::string_view)>& exists);
+// An old name that leads to the very file to be renamed, as where the folder
+// ignores letter case and the rename changed only that, is not taken.
+verdict resolve(const reading& names, const folder_view& folder);
 
 } // namespace tagnix::undo

@@ -11,22 +11,11 @@ namespace tagnix::undo {
 
 namespace {
 
-// Past this combined length, the two names get a line each, as in tagnix.
-constexpr std::size_t ONE_LINE_PROPOSAL = 73;
+namespace fs = std::filesystem;
 
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-// The first character of one whole line of standard input, or EOF. A prompt
-// that could not be shown is not answered.
-int read_answer() {
-  if (std::fflush(stdout) != 0) return EOF;
-  int first = std::getchar();
-  for (int c = first; c != EOF && c != '\n';) c = std::getchar();
-  return first;
-}
-
-void left_alone(const ren_line& line, std::string_view why) {
-  print("Left alone (line " + std::to_string(line.number) + "): " + std::string(why) + "\n");
+outcome left_alone(const logged_rename& logged, std::string_view why) {
+  print("Left alone (line " + std::to_string(logged.number) + "): " + std::string(why) + "\n");
+  return outcome::left_alone;
 }
 
 std::string quoted(std::string_view name) {
@@ -35,59 +24,72 @@ std::string quoted(std::string_view name) {
   return text;
 }
 
-// Whether the current folder has an entry of that name; a dangling symbolic
-// link counts.
-bool exists(std::string_view name) {
-  namespace fs = std::filesystem;
-  std::error_code ignored;
+// UTF-8 on every platform; on Windows the path is made UTF-16 from it, which
+// throws where the name is not UTF-8: no Windows name is spelt so.
+bool path_of(std::string_view name, fs::path& path) {
   try {
-    // UTF-8 on every platform; on Windows the path is made UTF-16 from it.
-    const fs::path path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
-    return fs::exists(fs::symlink_status(path, ignored));
+    path = fs::path(std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+    return true;
   } catch (const std::exception&) {
-    return false; // not UTF-8: no Windows name is spelt so
+    return false;
   }
+}
+
+bool exists(std::string_view name) {
+  fs::path path;
+  std::error_code ignored;
+  return path_of(name, path) && fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The same file under both names, neither of them a symbolic link.
+bool same_file(std::string_view a, std::string_view b) {
+  fs::path pa, pb;
+  std::error_code error;
+  if (!path_of(a, pa) || !path_of(b, pb)) return false;
+  if (fs::is_symlink(fs::symlink_status(pa, error)) || fs::is_symlink(fs::symlink_status(pb, error))) return false;
+  return fs::equivalent(pa, pb, error) && !error;
+}
+
+// Whether the folder stores an entry under exactly this name: where it
+// ignores letter case, a lookup by the name finds other spellings too.
+bool stored_as(std::string_view name) {
+  std::error_code error;
+  for (fs::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
+    const std::u8string stored = entry->path().filename().u8string();
+    if (std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()) == name) return true;
+  }
+  return false;
 }
 
 } // namespace
 
-outcome take_back(const ren_line& line) {
-  const choice c = resolve(line, exists);
-  const std::string_view from = c.names.new_name, to = c.names.old_name;
-  if (c.what == verdict::unclear) {
-    print("\n");
-    left_alone(line, "ren " + quoted(to) + " " + quoted(from) +
-                         " has \" \" in a name, and the folder does not tell which reading is meant.");
-    return outcome::left_alone;
-  }
-
-  std::string proposal = "\n";
-  proposal.append(from).append(from.size() + to.size() > ONE_LINE_PROPOSAL ? " ->\n" : " -> ");
-  proposal.append(to).push_back('\n');
-  print(proposal);
-  if (c.what == verdict::missing) {
-    left_alone(line, quoted(from) + " is not in this folder.");
-    return outcome::left_alone;
-  }
-  if (c.what == verdict::taken) {
-    left_alone(line, quoted(to) + " already exists.");
-    return outcome::left_alone;
-  }
-
-  print("rename (y, default = n):  ");
-  if (read_answer() != 'y') return outcome::declined;
+outcome take_back(const logged_rename& logged, answers& input) {
+  const std::string_view from = logged.names.new_name, to = logged.names.old_name;
+  print(proposal(from, to));
+  if (!logged.refusal.empty()) return left_alone(logged, "the rename was refused: " + std::string(logged.refusal));
 
   const std::string_view names[] = {from, to};
   const platform::command rename{platform::verb::ren, names, {}};
-  print(platform::shown_text(rename) + "\n");
+  if (const char* refusal = platform::ren_refusal(rename))
+    return left_alone(logged, "the rename would be refused: " + std::string(refusal));
+  switch (resolve(logged.names, {exists, same_file})) {
+  case verdict::missing:
+    return left_alone(logged, quoted(from) + " is not in this folder.");
+  case verdict::taken:
+    return left_alone(logged, quoted(to) + " already exists.");
+  case verdict::ready:
+    break;
+  }
+  const bool case_only = exists(to);
+
+  print(PROMPT);
+  if (read_answer(input, nullptr) != 'y') return outcome::declined;
+  print(ren_line(from, to) + "\n");
   if (std::fflush(stdout) != 0) return outcome::declined;
   platform::run_ren(rename);
   // On Windows the interpreter does the rename and reports nothing back.
-  if (exists(from) || !exists(to)) {
-    left_alone(line, "the rename did not happen.");
-    return outcome::left_alone;
-  }
-  return outcome::renamed;
+  const bool done = case_only ? stored_as(to) && !stored_as(from) : !exists(from) && exists(to);
+  return done ? outcome::renamed : left_alone(logged, "the rename did not happen.");
 }
 
 } // namespace tagnix::undo

@@ -1,8 +1,10 @@
-// The undo of one ren line in the current folder: shows NEW -> OLD, asks as
-// tagnix does, and on a lower-case y renames NEW back to OLD, never replacing
-// a file.
+// The undo of one logged rename in the current folder: shows NEW -> OLD,
+// asks as tagnix does, and on a lower-case y renames NEW back to OLD, never
+// replacing a file. A rename that was refused, or that would be, is left
+// alone without asking.
 #pragma once
 
+#include "cli/dialogue.h"
 #include "ren_log.h"
 
 namespace tagnix::undo {
@@ -13,6 +15,6 @@ enum class outcome {
   left_alone, // not offered, or the rename did not happen: a message says why
 };
 
-outcome take_back(const ren_line& line);
+outcome take_back(const logged_rename& logged, answers& input);
 
 } // namespace tagnix::undo

@@ -1,0 +1,70 @@
+// What tagnix says to the user and how it reads the answer, in one place for
+// tagnix, tagnix-undo and the undo's reader of saved output: the proposal and
+// its layout, the prompt, the rename command as shown, and the reading of one
+// answer. The texts are pure; print and read_answer write and read the
+// standard streams.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace tagnix {
+
+// Past this combined length, the name and its proposal get a line each.
+inline constexpr std::size_t ONE_LINE_PROPOSAL = 73;
+inline constexpr std::string_view ARROW = " -> ";
+inline constexpr std::string_view ARROW_AT_END = " ->";
+inline constexpr std::string_view PROMPT = "rename (y, default = n):  ";
+// The rename command as shown: REN_OPENING, the old name, REN_BETWEEN, the
+// new name, REN_CLOSING.
+inline constexpr std::string_view REN_OPENING = "ren \"";
+inline constexpr std::string_view REN_BETWEEN = "\" \"";
+inline constexpr std::string_view REN_CLOSING = "\"";
+
+inline bool on_one_line(std::string_view name, std::string_view proposed) {
+  return name.size() + proposed.size() <= ONE_LINE_PROPOSAL;
+}
+
+// "\nNAME -> PROPOSED\n", or "\nNAME ->\nPROPOSED\n" when they are long.
+inline std::string proposal(std::string_view name, std::string_view proposed) {
+  std::string text;
+  text.reserve(name.size() + proposed.size() + 6);
+  text.push_back('\n');
+  text.append(name);
+  if (on_one_line(name, proposed))
+    text.append(ARROW);
+  else
+    text.append(ARROW_AT_END).push_back('\n');
+  text.append(proposed).push_back('\n');
+  return text;
+}
+
+// ren "NAME" "PROPOSED", without a line break.
+inline std::string ren_line(std::string_view name, std::string_view proposed) {
+  std::string text;
+  text.reserve(name.size() + proposed.size() + 9);
+  text.append(REN_OPENING).append(name).append(REN_BETWEEN).append(proposed).append(REN_CLOSING);
+  return text;
+}
+
+// Writes one message to standard output.
+void print(std::string_view text);
+
+// Standard input, read through a buffer of the program's own: a read is due
+// only when no answer is left in it, which is when the program may wait.
+struct answers {
+  char buffer[4096];
+  std::size_t at = 0, end = 0;
+  bool ended = false;
+};
+
+// Reads one whole line of standard input and returns its first character,
+// or EOF when input has ended before any character. Before a read that may
+// wait, `lookup` (when given) is settled and standard output is flushed; a
+// prompt that could not be shown is not answered.
+int read_answer(answers& in, platform::listing_file* lookup);
+
+} // namespace tagnix

@@ -1,0 +1,34 @@
+// What the command interpreter says when a command fails: the texts of the
+// Windows interpreter, which the POSIX build says as well, and those that
+// Wine's interpreter says instead. Pure: the program says them, and the
+// undo's log reader knows a refused rename by them.
+#pragma once
+
+#include <string_view>
+
+namespace tagnix::platform {
+
+inline constexpr const char* DUPLICATE = "A duplicate file name exists, or the file cannot be found.";
+inline constexpr const char* SYNTAX = "The syntax of the command is incorrect.";
+inline constexpr const char* DENIED = "Access is denied.";
+inline constexpr const char* BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.";
+inline constexpr const char* NO_PATH = "The system cannot find the path specified.";
+inline constexpr const char* NO_SPACE = "There is not enough space on the disk.";
+inline constexpr const char* IN_USE = "The process cannot access the file because it is being used by another process.";
+// No interpreter could be started (Windows).
+inline constexpr const char* NO_INTERPRETER = "The system cannot find the file specified.";
+// A dir that no file can match (Windows).
+inline constexpr const char* FILE_NOT_FOUND = "File Not Found";
+
+// Wine's interpreter, where Windows says DUPLICATE, BAD_NAME or IN_USE.
+inline constexpr const char* WINE_EXISTS = "File already exists.";
+inline constexpr const char* WINE_INVALID = "Invalid parameter.";
+inline constexpr const char* WINE_SHARING = "Sharing violation.";
+
+// Every line a ren may say instead of renaming, on either platform.
+inline constexpr std::string_view REN_REFUSALS[] = {
+    DUPLICATE, SYNTAX,         DENIED,      BAD_NAME,     NO_PATH,      NO_SPACE,
+    IN_USE,    NO_INTERPRETER, WINE_EXISTS, WINE_INVALID, WINE_SHARING,
+};
+
+} // namespace tagnix::platform

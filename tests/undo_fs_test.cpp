@@ -1,0 +1,40 @@
+// tagnix-undo on a folder that ignores letter case, mounted for real through
+// the test file system: a rename that changed only the case is taken back.
+#include "testfs/fixture.h"
+
+namespace tagnix::e2e {
+namespace {
+
+struct folding_volume {
+  const char* what;
+  std::vector<std::string> options;
+};
+
+const folding_volume FOLDING[] = {
+    {"ExclusiveRename", {"--fold-case"}},
+    {"HardLinksOnly", {"--no-noreplace", "--fold-case"}},
+    {"Neither", {"--no-noreplace", "--no-links", "--fold-case"}},
+};
+
+class UndoFoldingCase : public OnTestFs, public testing::WithParamInterface<folding_volume> {};
+
+INSTANTIATE_TEST_SUITE_P(Fs, UndoFoldingCase, testing::ValuesIn(FOLDING),
+                         [](const testing::TestParamInfo<folding_volume>& info) { return info.param.what; });
+
+TEST_P(UndoFoldingCase, TakesBackACaseOnlyRename) {
+  ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));
+  touch("[x] [X].mkv", "x");
+  const outcome logged = run({"[x] [X].mkv"}, "y\n");
+  ASSERT_EQ(entries(), std::vector<std::string>{"[X] [x].mkv"});
+  write_file(io_ / "tagnix.log", logged.out);
+
+  const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
+  binary_ = other && *other ? other : TAGNIX_UNDO_BINARY;
+  const outcome r = run({(io_ / "tagnix.log").string()}, "y\n");
+  EXPECT_EQ(r.out, renamed("[X] [x].mkv", "[x] [X].mkv"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[x] [X].mkv", "x"}}));
+}
+
+} // namespace
+} // namespace tagnix::e2e
