@@ -34,7 +34,10 @@ protected:
   // "getdents64:error=EIO:when=2". strace's own words go nowhere; the
   // program keeps its standard error.
   std::string strace(const std::string& calls, const std::string& inject, const std::string& path = {}) {
-    std::string line = "exec 3>&2; exec strace -f -qq -o /dev/null";
+    // LeakSanitizer cannot work under ptrace; the sanitizers' other checks stay.
+    std::string line =
+        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+        "exec 3>&2; exec strace -f -qq -o /dev/null";
     if (!path.empty()) line += " -P '" + path + "'";
     return wrapper(line + " -e trace=" + calls + " -e inject=" + inject +
                    " sh -c 'exec 2>&3 3>&-; exec \"$@\"' sh \"$@\" 2>/dev/null");
