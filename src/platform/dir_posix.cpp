@@ -68,8 +68,7 @@ bool carried_whole(std::string_view name) {
 }
 
 // Writes the entries of the folder `path` that `keep` accepts to `out`, in
-// listing order.
-// A folder that cannot be read whole fails the listing.
+// listing order. A folder that cannot be read whole fails the listing.
 template <typename Keep> void list_folder(const char* path, Keep keep, listing_out& out) {
   DIR* d = opendir(path);
   if (!d) {

@@ -38,10 +38,10 @@ struct command {
 std::string shown_text(const command& c);
 
 // The lookup listing's file, kept open from one lookup to the next (POSIX):
-// each lookup then writes the file in place without an open, a stat and a
-// close of it. Measured with `yes y | tagnix "*.mkv"` at 100,000 files
-// against an open per lookup: 6.5 us less per file on tmpfs (12.7 against
-// 19.2), 5 to 9 us less on ext4 (24.5-32 against 29-38).
+// each write of it is then made in place without an open and a close of it.
+// Measured with `yes y | tagnix "*.mkv"` at 100,000 files against an open
+// per lookup: 6.5 us less per file on tmpfs (12.7 against 19.2), 5 to 9 us
+// less on ext4 (24.5-32 against 29-38).
 struct kept_file {
   int fd = -1;
   unsigned long long dev = 0, ino = 0, size = 0;
