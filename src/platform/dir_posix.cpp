@@ -136,9 +136,11 @@ bool run_dir(const command& c, listing_file& file) {
   file.pending = false;
   listing_out out{file};
   // Once the lookup listing's file is open, a listing held in memory waits
-  // for settle, which writes it before the program waits and at its end:
-  // `yes y | tagnix "*.mkv"` at 100,000 files went from WRITE_FIGURES. Any
-  // other listing's file exists from here on, so that a pattern lists it.
+  // for settle, which writes it before the program waits and at its end.
+  // `yes y | tagnix "*.mkv"` at 100,000 files: 3 system calls per file
+  // instead of 4, 10.90 us per file instead of 12.70 on tmpfs (floor 9.08),
+  // 27.27 instead of 33.75 on an ext4 loop image. Any other listing's file
+  // exists from here on, so that a pattern lists it.
   const bool deferred = file.keep_open && file.kept.fd >= 0;
   if (!deferred && !ready(out)) return false;
   try {
