@@ -21,8 +21,10 @@ void start() {
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDONLY);
   // Output that nobody reads any more is a failed write, which ends the run
-  // before the next rename, and the exit status stays 0.
+  // before the next rename, and the exit status stays 0. A file grown past
+  // `ulimit -f` is a failed write too (EFBIG), told and cleaned up.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 sigset_t hold_signals() {
@@ -46,9 +48,15 @@ const char* ren_refusal(const command& c) {
   if (c.words.size() != 2) return SYNTAX;
   for (std::string_view word : c.words)
     if (word.empty() || word.find('/') != std::string_view::npos) return SYNTAX;
+  const std::string_view to = c.words[1];
   // The next run would overwrite it.
-  return names_a_listing(c.words[1]) ? DUPLICATE : nullptr;
+  if (names_a_listing(to)) return DUPLICATE;
+  // No listing line can carry such a name: the file would never be found again.
+  if (to.find('\n') != std::string_view::npos || to.ends_with('\r')) return SYNTAX;
+  return nullptr;
 }
+
+void say_out_of_memory() { say(NO_MEMORY); }
 
 void run_ren(const command& c) {
   if (const char* refusal = ren_refusal(c)) {

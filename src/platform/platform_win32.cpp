@@ -212,6 +212,12 @@ void run_ren(const command& c) {
   interpret(wide(*interpreter_text(c)));
 }
 
+void say_out_of_memory() {
+  std::fflush(stdout);
+  std::fputs(NO_MEMORY, stderr);
+  std::fputc('\n', stderr);
+}
+
 // The interpreter writes each listing by its name.
 void settle(listing_file&) {}
 

@@ -12,6 +12,9 @@
 
 namespace tagnix::platform {
 
+// What the interpreter says when a listing cannot be made or written for `error`.
+const char* listing_message(int error);
+
 // The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
 // held back over a step that leaves a name of its own until it is over, and
 // take effect then: hold_signals returns the mask that release_signals puts back.
