@@ -58,12 +58,12 @@ std::vector<std::string> model(std::string_view data) {
 
 // The listing's rest as a file would give it, in short reads of 1 to 7 bytes.
 std::string_view rest;
-std::size_t read_rest(int, char* to, std::size_t size, unsigned long long at) {
+long long read_rest(int, char* to, std::size_t size, unsigned long long at) {
   if (at >= rest.size()) return 0;
   const std::size_t n =
       std::min({size, rest.size() - static_cast<std::size_t>(at), static_cast<std::size_t>(1 + at % 7)});
   std::memcpy(to, rest.data() + at, n);
-  return n;
+  return static_cast<long long>(n);
 }
 
 void check(tagnix::platform::listing_file& listing, const std::vector<std::string>& expected) {

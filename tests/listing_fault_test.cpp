@@ -248,6 +248,25 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
   }
 }
 
+// A directory listing too long to hold is read back from its file as it is
+// gone through; when that read fails, the run tells it and ends before the
+// line the failed read cut, whose first part could name another file.
+TEST_F(Listing, ADirectoryListingThatCannotBeReadOnEndsBeforeTheLineItCut) {
+  if (!has_strace()) GTEST_SKIP() << "needs strace";
+  const int files = 5000;
+  for (int i = 0; i < files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
+  // strace finds the listing's descriptors by its full path, which it can
+  // resolve only where the file is there before the run.
+  touch("tagnix2.tmp");
+  runner_ = strace("pread64", "pread64:error=EIO:when=2", "tagnix2.tmp");
+  const outcome r = run({"*.mkv"});
+  EXPECT_EQ(r.err, DEVICE_ERROR);
+  const std::size_t prompts = occurrences(r.out, PROMPT);
+  EXPECT_GT(prompts, 0u);
+  EXPECT_LT(prompts, static_cast<std::size_t>(files));
+  EXPECT_EQ(occurrences(r.out, "Could not locate"), 0u);
+}
+
 // Open(O_CREAT) of a listing answers ENOENT now and then on some FUSE file
 // systems while another process renames over the name.
 TEST_F(Listing, AListingOpenThatFindsNoFileForAMomentIsTriedAgain) {

@@ -89,7 +89,8 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
                              }
                            },
                            [d] { rewinddir(d); }};
-  sort_names(source, [&out](std::string_view name) { put_line(out, name); });
+  const int error = sort_names(source, [&out](std::string_view name) { put_line(out, name); });
+  if (error != 0 && out.error == 0) out.error = error;
   closedir(d);
 }
 

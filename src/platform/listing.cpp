@@ -57,11 +57,13 @@ bool read_listing_line(listing_file& file, std::string& line) {
     file.held = false;
     const std::size_t kept = file.bytes.size();
     file.bytes.resize(kept + REST_CHUNK);
-    const std::size_t got =
+    const long long got =
         file.read_rest ? file.read_rest(file.rest_fd, file.bytes.data() + kept, REST_CHUNK, file.rest_at) : 0;
-    file.bytes.resize(kept + got);
-    file.rest_at += got;
-    if (got == 0) file.complete = true;
+    // A listing that can be read no further ends before the line it cut:
+    // part of a name could name another file.
+    file.bytes.resize(got < 0 ? 0 : kept + static_cast<std::size_t>(got));
+    if (got > 0) file.rest_at += static_cast<unsigned long long>(got);
+    if (got <= 0) file.complete = true;
   }
 }
 

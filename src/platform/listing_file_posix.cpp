@@ -73,11 +73,14 @@ const char* open_message(int error) {
   }
 }
 
-std::size_t read_at(int fd, char* to, std::size_t size, unsigned long long at) {
+long long read_at(int fd, char* to, std::size_t size, unsigned long long at) {
   for (;;) {
     const ssize_t n = pread(fd, to, size, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    // The names the listing has not reached are not reviewed: told, as a
+    // listing that cannot be read is.
+    if (n < 0) say(listing_message(errno));
+    return n;
   }
 }
 

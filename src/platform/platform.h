@@ -72,7 +72,8 @@ struct listing_file {
   // this run wrote it, whatever has happened to its name since.
   int rest_fd = -1;
   unsigned long long rest_at = 0;
-  std::size_t (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
+  // The count read, 0 at the end, or -1 when the file cannot be read (told).
+  long long (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
   kept_file kept{}; // Windows: the directory listing, held while it is gone through
   folder_names folder{};
 };

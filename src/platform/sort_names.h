@@ -18,8 +18,10 @@ struct name_source {
 
 inline constexpr std::size_t BATCH_BYTES = 128 * 1024;
 
-// Hands every name of `source` to `put`, in listing order.
-void sort_names(const name_source& source, const std::function<void(std::string_view)>& put,
-                std::size_t batch_bytes = BATCH_BYTES);
+// Hands every name of `source` to `put`, in listing order: 0, or the errno
+// of a spill that could not be read back, after which the names put are only
+// a part of them.
+int sort_names(const name_source& source, const std::function<void(std::string_view)>& put,
+               std::size_t batch_bytes = BATCH_BYTES);
 
 } // namespace tagnix::platform

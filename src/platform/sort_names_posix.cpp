@@ -1,6 +1,7 @@
 #include "sort_names.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -48,8 +49,9 @@ struct run {
   std::string_view name;
 };
 
-// Moves to the run's next name; false when the run is used up.
-bool advance(run& r, int fd) {
+// Moves to the run's next name; false when the run is used up, or when its
+// spill cannot be read back (`error` then holds why).
+bool advance(run& r, int fd, int& error) {
   for (;;) {
     const std::size_t nul = r.block.find('\0', r.at);
     if (nul != std::string::npos) {
@@ -64,16 +66,21 @@ bool advance(run& r, int fd) {
     const auto want = static_cast<std::size_t>(std::min<off_t>(RUN_BLOCK, r.end - r.next));
     r.block.resize(kept + want);
     const ssize_t got = pread(fd, r.block.data() + kept, want, r.next);
-    if (got <= 0) return false;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : EIO;
+      return false;
+    }
     r.block.resize(kept + static_cast<std::size_t>(got));
     r.next += got;
   }
 }
 
 // Spills `batch` and the rest of the source as sorted runs and merges them
-// into `put`. False, with nothing put, when there is no spill file to be had.
-bool sort_spilled(const name_source& source, const std::function<void(std::string_view)>& put, std::size_t batch_bytes,
-                  std::string& batch, std::vector<std::string_view>& sorted) {
+// into `put`. False, with nothing put, when there is no spill file to be had;
+// `error` is set when a run could not be read back whole.
+bool sort_spilled(int& error, const name_source& source, const std::function<void(std::string_view)>& put,
+                  std::size_t batch_bytes, std::string& batch, std::vector<std::string_view>& sorted) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> spill(std::tmpfile(), &std::fclose);
   if (!spill) return false;
   std::vector<run> runs;
@@ -98,25 +105,26 @@ bool sort_spilled(const name_source& source, const std::function<void(std::strin
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> next(later);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     runs[i].block.reserve(RUN_BLOCK + NAME_MAX + 1);
-    if (advance(runs[i], fd)) next.push(i);
+    if (advance(runs[i], fd, error)) next.push(i);
   }
   while (!next.empty()) {
     const std::size_t i = next.top();
     next.pop();
     put(runs[i].name);
-    if (advance(runs[i], fd)) next.push(i);
+    if (advance(runs[i], fd, error)) next.push(i);
   }
   return true;
 }
 
 } // namespace
 
-void sort_names(const name_source& source, const std::function<void(std::string_view)>& put, std::size_t batch_bytes) {
+int sort_names(const name_source& source, const std::function<void(std::string_view)>& put, std::size_t batch_bytes) {
+  int error = 0;
   std::string batch;
   batch.reserve(batch_bytes + NAME_MAX + 1);
   std::vector<std::string_view> sorted;
   if (gather(source, batch_bytes, batch)) {
-    if (sort_spilled(source, put, batch_bytes, batch, sorted)) return;
+    if (sort_spilled(error, source, put, batch_bytes, batch, sorted)) return error;
     // No spill file: the whole source is sorted in memory instead.
     source.rewind();
     batch.clear();
@@ -124,6 +132,7 @@ void sort_names(const name_source& source, const std::function<void(std::string_
   }
   sort_batch(batch, sorted);
   for (std::string_view name : sorted) put(name);
+  return 0;
 }
 
 } // namespace tagnix::platform
