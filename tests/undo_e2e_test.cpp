@@ -13,12 +13,10 @@ using names = std::pair<std::string, std::string>; // old, new
 class Undo : public Folder {
 protected:
   outcome tagnix(const std::vector<std::string>& args, const std::string& input) {
-    binary_ = TAGNIX_BINARY;
-    return run(args, input);
+    return run(args, input, {.binary = TAGNIX_BINARY});
   }
   outcome undo(const std::vector<std::string>& args, const std::string& input, int status = 0) {
-    binary_ = TAGNIX_UNDO_BINARY;
-    return run(args, input, {.status = status});
+    return run(args, input, {.status = status, .binary = TAGNIX_UNDO_BINARY});
   }
   // NEW -> OLD, asked and renamed back.
   static std::string taken_back(const names& n) { return renamed(n.second, n.first); }

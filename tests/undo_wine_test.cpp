@@ -11,19 +11,11 @@ namespace {
 
 class WineUndo : public Wine {
 protected:
-  outcome tagnix(const std::vector<std::string>& args, const std::string& input) {
-    binary_ = tagnix_exe_;
-    return run_in_console(args, input);
-  }
+  outcome tagnix(const std::vector<std::string>& args, const std::string& input) { return run_in_console(args, input); }
   outcome undo(const std::vector<std::string>& args, const std::string& input, int status = 0) {
-    binary_ = (fs::path(tagnix_exe_).parent_path() / "tagnix-undo.exe").string();
-    return run(args, input, {.status = status});
+    return run(args, input,
+               {.status = status, .binary = (fs::path(binary_).parent_path() / "tagnix-undo.exe").string()});
   }
-  void SetUp() override {
-    Wine::SetUp();
-    tagnix_exe_ = binary_;
-  }
-  std::string tagnix_exe_;
 };
 
 TEST_F(WineUndo, TakesBackALoggedRunExactly) {

@@ -53,12 +53,9 @@ protected:
   // set the console's output code page, which the interpreter's listings
   // follow. The console's text goes to the captured stderr.
   outcome run_in_console(const std::vector<std::string>& args, const std::string& input = "",
-                         const run_options& options = {}) {
-    const std::string wine = runner_;
-    runner_ = TAGNIX_CONSOLE_RUNNER;
-    const outcome r = run(args, input, options);
-    runner_ = wine;
-    return r;
+                         run_options options = {}) {
+    options.runner = TAGNIX_CONSOLE_RUNNER;
+    return run(args, input, options);
   }
 
   // A listing left by an earlier run would be read again if a command did not
