@@ -52,6 +52,7 @@ TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
     EXPECT_EQ(r.out, crlf(renamed(name, proposed))) << stem << "\nstderr: " << r.err;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
     EXPECT_EQ(content(proposed), stem);
+    EXPECT_EQ(r.err, "") << stem;
     fs::remove(work_ / proposed);
   }
 }
