@@ -5,7 +5,7 @@
 # own cmd.exe as COMSPEC. One private Wine prefix under the build folder and
 # one wineserver for the whole run; exactly that server is stopped at the end.
 # TAGNIX_WINE_SIZE=PERCENT runs the three long tests at that share of their
-# size, for a quicker run at home; under CI they always run whole.
+# size, for a quicker local run; under CI they always run whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-6}

@@ -60,7 +60,7 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
   }
   std::map<std::string, std::string> asked; // name -> proposal, for the names that get a prompt
   std::set<std::string> kept;               // names that get none
-  // At a smaller size, every so many names of the corpus's order.
+  // At a smaller size, that share of the names, spread evenly over them.
   const std::size_t share = sized(100);
   std::size_t seen = 0;
   for (const auto& [name, proposed] : proposals) {

@@ -17,8 +17,8 @@ namespace tagnix::e2e {
 inline const char* const WINE_CMD = "C:\\windows\\system32\\cmd.exe";
 
 // The share of its full size that each of the three long tests takes:
-// TAGNIX_WINE_SIZE in percent (1 to 100), for a quicker run at home; unset,
-// as in CI, the full size.
+// TAGNIX_WINE_SIZE in percent (1 to 100), for a quicker local run; unset, as
+// in CI, the full size.
 inline std::size_t sized(std::size_t full) {
   const char* size = std::getenv("TAGNIX_WINE_SIZE");
   const long percent = size && *size ? std::clamp(std::strtol(size, nullptr, 10), 1L, 100L) : 100L;
