@@ -42,7 +42,7 @@ try_rename() { # folder tagnix undo [runner...]
 echo "== install without sudo into a prefix, as the README says"
 home=$tmp/home
 mkdir "$home"
-cmake --preset release -DTAGNIX_TESTS=OFF && cmake --build --preset release -j6
+cmake --preset release && cmake --build --preset release -j"$(nproc)"
 HOME=$home cmake --install build/release --prefix "$home/.local"
 prefix=$home/.local
 (cd "$prefix" && find . -type f | sort) >"$tmp/installed"
@@ -113,7 +113,7 @@ arch=$(dpkg --print-architecture)
 [ ! -e build/package/release/tests ] || fail "package.sh built the tests"
 
 echo "== packages"
-JOBS=6 scripts/package.sh "$tmp/packages"
+JOBS=$(nproc) scripts/package.sh "$tmp/packages"
 deb=$tmp/packages/tagnix_${version}_${arch}.deb
 [ -f "$deb" ] || fail "no $deb"
 

@@ -4,9 +4,15 @@
 # suite (built for Linux by the dev preset) against tagnix.exe, with Wine's
 # own cmd.exe as COMSPEC. One private Wine prefix under the build folder and
 # one wineserver for the whole run; exactly that server is stopped at the end.
+# TAGNIX_WINE_SIZE=PERCENT runs the three long tests at that share of their
+# size, for a quicker local run; under CI they always run whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-6}
+if [ -n "${CI:-}" ]; then
+  unset TAGNIX_WINE_SIZE
+fi
+windows=$PWD/build/windows # the windows preset's build folder
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
@@ -14,7 +20,7 @@ cmake --build --preset windows -j"$jobs"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs" --target e2e_wine_test
 
-export WINEPREFIX="$PWD/build/windows/wineprefix"
+export WINEPREFIX="$windows/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko installers: there is no display and no network.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
@@ -49,11 +55,11 @@ wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null >/dev/null 
 echo "== Windows unit tests under Wine"
 ctest --preset windows
 
-echo "== Windows end to end under Wine"
+echo "== Windows end to end under Wine${TAGNIX_WINE_SIZE:+ (the three long tests at $TAGNIX_WINE_SIZE % of their size)}"
 # Through a runner that starts the program once more when Wine could not start
 # it at all, with and without a console.
 TAGNIX_E2E_RUNNER="$PWD/tests/wine_run.sh" \
 TAGNIX_WINE="$PWD/tests/wine_run.sh" \
-TAGNIX_E2E_BINARY="$PWD/build/windows/tagnix.exe" \
+TAGNIX_E2E_BINARY="$windows/tagnix.exe" \
 COMSPEC='C:\windows\system32\cmd.exe' \
   build/dev/tests/e2e_wine_test

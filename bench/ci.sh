@@ -5,16 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(libbenchmark-dev rename time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+bash .ci/apt-install.sh libbenchmark-dev rename time
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
@@ -37,9 +28,9 @@ run_all() {
 }
 
 targets=(--target tagnix strip_bench syscall_cost floor)
-cmake --preset release -DTAGNIX_BENCH=ON >/dev/null
-cmake --build --preset release -j"${JOBS:-$(nproc)}" "${targets[@]}"
-run_all build/release
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"${JOBS:-$(nproc)}" "${targets[@]}"
+run_all build/bench
 
 # Its own build folder, so that the asan preset's tests stay as they are.
 cmake --preset asan -B build/asan-bench -DTAGNIX_BENCH=ON -DTAGNIX_TESTS=OFF >/dev/null

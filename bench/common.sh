@@ -3,10 +3,10 @@
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$bench_dir")
-tagnix=$(realpath "${TAGNIX:-$root/build/release/tagnix}")
+tagnix=$(realpath "${TAGNIX:-$root/build/bench/tagnix}")
 runs=${RUNS:-5}
 
-[ -x "$tagnix" ] || { echo "no binary at $tagnix (build the release preset first)" >&2; exit 1; }
+[ -x "$tagnix" ] || { echo "no binary at $tagnix (build the bench preset first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 
 # make_work PARENT: a scratch folder under PARENT, deleted on exit.

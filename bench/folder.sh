@@ -7,7 +7,7 @@
 #
 #   DIR   where the scratch folder is made (default: build/ of this tree;
 #         /dev/shm for tmpfs). It is deleted at the end.
-#   TAGNIX=path  the binary (default build/release/tagnix)
+#   TAGNIX=path  the binary (default build/bench/tagnix)
 set -euo pipefail
 n=${1:?usage: folder.sh N [DIR]}
 source "$(dirname "$0")/common.sh"

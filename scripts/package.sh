@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=${1:-build/packages}
-jobs=${JOBS:-6}
+jobs=${JOBS:-$(nproc)}
 
 # command, the Debian package that brings it
 needed=(cmake:cmake g++:g++ make:make dpkg-shlibdeps:dpkg-dev file:file)

@@ -14,9 +14,10 @@
 // run_options gives: anything else fails the test.
 //
 // The program is TAGNIX_BINARY, or the environment's TAGNIX_E2E_BINARY, run
-// through TAGNIX_E2E_RUNNER (a wrapper such as wine) when that is set; a test
-// may change binary_ and runner_ for its own runs. From TempFolder come
-// work_ and io_, touch(), exists(), content(), entries() and snapshot().
+// through TAGNIX_E2E_RUNNER (a wrapper such as wine) when that is set; a run
+// may name another binary, runner or folder for its standard error in its
+// run_options. From TempFolder come work_ and io_, touch(), exists(),
+// content(), entries() and snapshot().
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,12 +60,15 @@ struct reply {
 };
 
 struct run_options {
-  bool closed_stdin = false;    // start the program without a standard input
-  const char* stdout_file = {}; // standard output to this file, e.g. "/dev/full"
-  bool closed_stdout = false;   // standard output a pipe whose reader has gone
-  bool ignore_sigpipe = false;  // the SIGPIPE disposition the program inherits
-  int seconds = 60;             // the run is killed after this and fails the test
-  int status = 0;               // the exit status the run must end with
+  bool closed_stdin = false;              // start the program without a standard input
+  const char* stdout_file = {};           // standard output to this file, e.g. "/dev/full"
+  bool closed_stdout = false;             // standard output a pipe whose reader has gone
+  bool ignore_sigpipe = false;            // the SIGPIPE disposition the program inherits
+  int seconds = 60;                       // the run is killed after this and fails the test
+  int status = 0;                         // the exit status the run must end with
+  std::string binary = {};                // the program to run; empty: binary_
+  std::optional<std::string> runner = {}; // the wrapper to run it through, "" for none; unset: runner_
+  fs::path err_folder = {};               // where its standard error is captured; empty: io_
   // Called with the output so far each time it ends with a new PROMPT; the
   // input is then kept open for the answers until the output ends.
   std::function<reply(const std::string& out)> at_prompt = {};
@@ -99,8 +104,9 @@ inline outcome Folder::run(const std::vector<std::string>& args, const std::stri
   // A write to a program that has ended must not end the test.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> words;
-  if (!runner_.empty()) words.push_back(runner_);
-  words.push_back(binary_);
+  const std::string& runner = options.runner ? *options.runner : runner_;
+  if (!runner.empty()) words.push_back(runner);
+  words.push_back(options.binary.empty() ? binary_ : options.binary);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -109,7 +115,7 @@ inline outcome Folder::run(const std::vector<std::string>& args, const std::stri
   int to_child[2] = {-1, -1}, from_child[2] = {-1, -1};
   if ((!options.closed_stdin && pipe(to_child) != 0) || (!options.stdout_file && pipe(from_child) != 0))
     ADD_FAILURE() << "pipe failed";
-  const fs::path err = io_ / "stderr";
+  const fs::path err = (options.err_folder.empty() ? io_ : options.err_folder) / "stderr";
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {

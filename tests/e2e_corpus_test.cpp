@@ -4,6 +4,7 @@
 #include <set>
 
 #include "e2e.h"
+#include "platform/dir_match.h"
 #include "tags/tags.h"
 
 namespace tagnix::e2e {
@@ -25,12 +26,7 @@ TEST_F(MultipleFiles, TidiesAFolderOfRealNames) {
   std::set<std::string> expected = names;
   std::vector<std::string> listed(names.begin(), names.end());
   listed.push_back("tagnix2.tmp");
-  std::sort(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
-    std::string x = a, y = b;
-    for (char& c : x) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : y) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return x != y ? x < y : a < b;
-  });
+  std::sort(listed.begin(), listed.end(), platform::listing_before);
   int prompts = 0;
   for (const std::string& name : listed) {
     std::string proposed;

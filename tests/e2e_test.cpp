@@ -10,7 +10,7 @@ using SingleFile = Folder;
 TEST_F(SingleFile, PrintsTheUsageWithoutAWord) {
   const outcome r = run({});
   EXPECT_EQ(r.out, usage(TAGNIX_VERSION));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
   EXPECT_TRUE(fs::is_empty(work_));
 }
 
@@ -27,7 +27,7 @@ TEST_F(SingleFile, RenamesOnlyOnALowerCaseY) {
     std::string expected = asked(name, proposed);
     if (c.renames) expected += ren(name, proposed);
     EXPECT_EQ(r.out, expected) << "answer \"" << c.answer << "\"";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << "answer \"" << c.answer << "\"";
     EXPECT_EQ(exists(proposed), c.renames) << "answer \"" << c.answer << "\"";
     EXPECT_EQ(content(c.renames ? proposed : name), "data");
     fs::remove(work_ / (c.renames ? proposed : name));
@@ -150,7 +150,7 @@ TEST_F(SingleFile, TakesEveryByteOfANameAsData) {
     EXPECT_EQ(r.out, renamed(name, proposed)) << stem;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
     EXPECT_EQ(content(proposed), stem);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << stem;
     fs::remove(work_ / proposed);
   }
 }
@@ -190,8 +190,7 @@ TEST_F(MultipleFiles, SaysNothingWhenNothingMatches) {
   const outcome r = run({"*.mkv", "verbose"});
   EXPECT_EQ(r.out, MULTIPLE_MODE);
   EXPECT_EQ(r.err, FILE_NOT_FOUND);
-  EXPECT_EQ(content("tagnix2.tmp"), "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(snapshot(), (std::map<std::string, std::string>{{"tagnix2.tmp", ""}}));
 }
 
 TEST_F(MultipleFiles, EndsSilentlyWithoutAListing) {

@@ -60,8 +60,12 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
   }
   std::map<std::string, std::string> asked; // name -> proposal, for the names that get a prompt
   std::set<std::string> kept;               // names that get none
+  // At a smaller size, that share of the names, spread evenly over them.
+  const std::size_t share = sized(100);
+  std::size_t seen = 0;
   for (const auto& [name, proposed] : proposals) {
     if (taken[folded(name)] > 1 || (proposed != name && taken[folded(proposed)] > 1)) continue;
+    if (seen++ * share % 100 >= share) continue;
     touch(name, name);
     if (proposed == name)
       kept.insert(name);
@@ -96,7 +100,8 @@ TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
   const std::size_t prompts = occurrences(r.out, PROMPT);
   EXPECT_LE(prompts, asked.size());
   EXPECT_GE(prompts + left_alone.size(), asked.size());
-  EXPECT_GT(asked.size(), 300u);
+  // More than 300 at the full size; a smaller size asks about its share of them.
+  EXPECT_GT(asked.size(), share == 100 ? 300 : sized(300) * 3 / 4);
 }
 
 } // namespace

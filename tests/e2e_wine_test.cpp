@@ -21,7 +21,7 @@ TEST_F(WineSingleFile, RenamesOnYOnly) {
   EXPECT_TRUE(exists("[G] a [ABCD1234].mkv"));
   const outcome r = run({"[G] a [ABCD1234].mkv"}, "y\n");
   EXPECT_EQ(r.out, crlf(renamed("[G] a [ABCD1234].mkv", "a [G].mkv")));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(entries(), std::vector<std::string>{"a [G].mkv"});
   EXPECT_EQ(content("a [G].mkv"), "data");
   // The interpreter's listing lines end with CR LF.
@@ -38,11 +38,13 @@ TEST_F(WineSingleFile, NeverReplacesAnExistingTarget) {
   EXPECT_EQ(content("a [G].mkv"), "second");
 }
 
-// Inside double quotes the interpreter still expands %VAR%: every % of a name
-// reaches it escaped.
-TEST_F(WineSingleFile, KeepsPercentSignsLiteral) {
+// Every character that the interpreter would take for its own reaches it as
+// data: inside double quotes it still expands %VAR%, so every % of a name
+// reaches it escaped, and & ^ ! ( ) ; , = are taken as they are.
+TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
   const scoped_env off("off", "EXPANDED");
-  for (const std::string stem : {"%PATH%", "50%off%", "%off", "100%", "a%%b", "%cd%", "%~0"}) {
+  for (const std::string stem : {"%PATH%", "50%off%", "%off", "100%", "a%%b", "%cd%", "%~0", "a & echo X", "a ^ b",
+                                 "!PATH! !x!", "x (q) b)", "a;b", "a,b=c", "a ^& b", "a&&echo X"}) {
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
     touch(name, stem);
     remove_listings();
@@ -50,19 +52,7 @@ TEST_F(WineSingleFile, KeepsPercentSignsLiteral) {
     EXPECT_EQ(r.out, crlf(renamed(name, proposed))) << stem << "\nstderr: " << r.err;
     EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
     EXPECT_EQ(content(proposed), stem);
-    fs::remove(work_ / proposed);
-  }
-}
-
-TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
-  for (const std::string stem :
-       {"a & echo X", "a ^ b", "!PATH! !x!", "x (q) b)", "a;b", "a,b=c", "a ^& b", "a&&echo X"}) {
-    const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
-    touch(name, stem);
-    remove_listings();
-    const outcome r = run({name}, "y\n");
-    EXPECT_EQ(r.out, crlf(renamed(name, proposed))) << stem << "\nstderr: " << r.err;
-    EXPECT_EQ(entries(), std::vector<std::string>{proposed}) << stem;
+    EXPECT_EQ(r.err, "") << stem;
     fs::remove(work_ / proposed);
   }
 }

@@ -37,34 +37,30 @@ const odd_listing odd_listings[] = {
     {"a FIFO", [](const fs::path& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
 };
 
-TEST_F(Fault, ALookupListingThatIsNoFileIsNotOpened) {
+// The lookup says it could not open its listing; multiple file mode, without
+// its listing, ends silently.
+TEST_F(Fault, AListingThatIsNoFileIsNotOpened) {
+  const struct {
+    const char* listing;
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {"tagnix.tmp", {"[G] a.mkv"}, could_not_open("[G] a.mkv")},
+      {"tagnix2.tmp", {"*"}, ""},
+  };
   const fs::path elsewhere = io_ / "elsewhere";
   write_file(elsewhere, "[G] a.mkv\n");
-  for (const odd_listing& odd : odd_listings) {
-    odd.make(work_ / "tagnix.tmp", elsewhere);
-    touch("[G] a.mkv", "data");
-    const auto before = snapshot();
-    const outcome r = run({"[G] a.mkv"}, "y\n");
-    EXPECT_EQ(r.out, could_not_open("[G] a.mkv")) << odd.what;
-    EXPECT_EQ(snapshot(), before) << odd.what;
-    EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << odd.what;
-    fs::remove_all(work_ / "tagnix.tmp");
-  }
-  EXPECT_FALSE(fs::exists(work_ / "nowhere"));
-}
-
-TEST_F(Fault, WithoutADirectoryListingMultipleFileModeEndsSilently) {
-  const fs::path elsewhere = io_ / "elsewhere";
-  write_file(elsewhere, "[G] a.mkv\n");
-  for (const odd_listing& odd : odd_listings) {
-    odd.make(work_ / "tagnix2.tmp", elsewhere);
-    touch("[G] a.mkv", "data");
-    const auto before = snapshot();
-    const outcome r = run({"*"}, "y\n");
-    EXPECT_EQ(r.out, "") << odd.what;
-    EXPECT_EQ(snapshot(), before) << odd.what;
-    EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << odd.what;
-    fs::remove_all(work_ / "tagnix2.tmp");
+  for (const auto& c : cases) {
+    for (const odd_listing& odd : odd_listings) {
+      odd.make(work_ / c.listing, elsewhere);
+      touch("[G] a.mkv", "data");
+      const auto before = snapshot();
+      const outcome r = run(c.words, "y\n");
+      EXPECT_EQ(r.out, c.out) << c.listing << " is " << odd.what;
+      EXPECT_EQ(snapshot(), before) << c.listing << " is " << odd.what;
+      EXPECT_EQ(slurp(elsewhere), "[G] a.mkv\n") << c.listing << " is " << odd.what;
+      fs::remove_all(work_ / c.listing);
+    }
   }
   EXPECT_FALSE(fs::exists(work_ / "nowhere"));
 }

@@ -237,10 +237,9 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
     for (int i = 0; i < c.files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
     if (c.set_up) c.set_up();
     const std::vector<std::string> before = entries();
-    runner_ = c.line;
     std::string answers;
     for (int i = 0; i < c.files; ++i) answers += "y\n";
-    const outcome r = run({c.word}, answers);
+    const outcome r = run({c.word}, answers, {.runner = c.line});
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(entries(), before) << c.what;
@@ -258,8 +257,7 @@ TEST_F(Listing, ADirectoryListingThatCannotBeReadOnEndsBeforeTheLineItCut) {
   // strace finds the listing's descriptors by its full path, which it can
   // resolve only where the file is there before the run.
   touch("tagnix2.tmp");
-  runner_ = strace("pread64", "pread64:error=EIO:when=2", "tagnix2.tmp");
-  const outcome r = run({"*.mkv"});
+  const outcome r = run({"*.mkv"}, "", {.runner = strace("pread64", "pread64:error=EIO:when=2", "tagnix2.tmp")});
   EXPECT_EQ(r.err, DEVICE_ERROR);
   const std::size_t prompts = occurrences(r.out, PROMPT);
   EXPECT_GT(prompts, 0u);
@@ -273,8 +271,8 @@ TEST_F(Listing, AListingOpenThatFindsNoFileForAMomentIsTriedAgain) {
   if (!has_strace()) GTEST_SKIP() << "needs strace";
   for (const char* listing : {"tagnix.tmp", "tagnix2.tmp"}) {
     touch("[G] a.mkv");
-    runner_ = strace("openat", "openat:error=ENOENT:when=1..3", listing);
-    const outcome r = run({listing == std::string("tagnix.tmp") ? "[G] a.mkv" : "*.mkv"}, "y\n");
+    const outcome r = run({listing == std::string("tagnix.tmp") ? "[G] a.mkv" : "*.mkv"}, "y\n",
+                          {.runner = strace("openat", "openat:error=ENOENT:when=1..3", listing)});
     EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv")) << listing;
     EXPECT_EQ(r.err, "") << listing;
     EXPECT_EQ(entries(), std::vector<std::string>{"a [G].mkv"}) << listing;
@@ -299,8 +297,7 @@ TEST_F(Listing, RunningOutOfMemoryIsToldAndLeavesNothingBehind) {
   ASSERT_GT(least, 0);
   int told = 0;
   for (int kb = least; kb < least + 8 * 1024; kb += 128) {
-    runner_ = wrapper("ulimit -v " + std::to_string(kb) + "; exec \"$@\"");
-    const outcome r = run({"*.mkv"});
+    const outcome r = run({"*.mkv"}, "", {.runner = wrapper("ulimit -v " + std::to_string(kb) + "; exec \"$@\"")});
     if (r.err == NO_MEMORY)
       ++told;
     else

@@ -1,6 +1,5 @@
 // The POSIX commands on a real folder: dir and ren as the program runs them.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,19 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dir_match.h"
 #include "platform/platform.h"
-
-#ifndef _WIN32
 #include "temp_folder.h"
-#endif
 
 namespace tagnix::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifndef _WIN32
-
 using tests::slurp;
 
 // Runs in a TempFolder: the commands act on the current folder.
@@ -109,13 +103,7 @@ TEST_F(DirCommand, ListsALargeFolderInOrder) {
   names.insert(names.end(), {"Ab.mkv", "aB.mkv"});
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  auto folded = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    return std::pair(folded(a), a) < std::pair(folded(b), b);
-  });
+  std::sort(names.begin(), names.end(), listing_before);
   std::string expected;
   for (const std::string& name : names) expected += name + "\n";
   EXPECT_EQ(dir({"*"}), expected);
@@ -297,8 +285,6 @@ TEST_F(RenCommand, KeepsAHardLinkedTarget) {
   EXPECT_TRUE(fs::exists("b"));
   EXPECT_FALSE(fs::exists(".tagnix-" + std::to_string(getpid()) + "-0.ren"));
 }
-
-#endif
 
 } // namespace
 } // namespace tagnix::platform

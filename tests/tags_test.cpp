@@ -71,41 +71,44 @@ TEST(WhatIs, ClassifiesByTheFirstRuleThatApplies) {
 
 struct trace_case {
   const char* text;
+  int entry;
   const char* trace;
 };
 
 TEST(WhatIs, TracesEveryMatchInPositionOrder) {
   const trace_case cases[] = {
-      {"Group", "what_is:  Prefix, probably a group name.\n"},
-      {"2004",
+      {"Group", 0, "what_is:  Prefix, probably a group name.\n"},
+      {"x264", 0, "what_is:  Prefix, probably a group name.\n"},
+      {"Group", 5,
+       "what_is:  \"Group\", len = 5\n"
+       "what_is:  Unknown.\n"},
+      {"2004", 5,
        "what_is:  \"2004\", len = 4\n"
        "what_is:  Contains only hex digits, probably a checksum.\n"},
-      {"",
+      {"", 5,
        "what_is:  \"\", len = 0\n"
        "what_is:  Contains only hex digits, probably a checksum.\n"},
-      {"x264 AAC",
+      {"x264 AAC", 5,
        "what_is:  \"x264 AAC\", len = 8\n"
        "what_is:  x264 AAC == x264\n"
        "what_is:  AAC == AAC\n"
        "what_is:  Contains format string, probably a format.\n"},
-      {"mp3mp3",
+      {"mp3mp3", 5,
        "what_is:  \"mp3mp3\", len = 6\n"
        "what_is:  mp3mp3 == mp3\n"
        "what_is:  mp3 == mp3\n"
        "what_is:  Contains format string, probably a format.\n"},
-      {"XVID-XViD",
+      {"XVID-XViD", 5,
        "what_is:  \"XVID-XViD\", len = 9\n"
        "what_is:  XVID-XViD == XVID\n"
        "what_is:  XViD == XViD\n"
        "what_is:  Contains format string, probably a format.\n"},
-      {"xvi",
+      {"xvi", 5,
        "what_is:  \"xvi\", len = 3\n"
        "what_is:  Unknown.\n"},
   };
-  for (const trace_case& c : cases) {
-    const int entry = std::string_view(c.text) == "Group" ? 0 : 5;
-    EXPECT_EQ(traced([&] { what_is(c.text, entry); }), c.trace) << "text \"" << c.text << "\"";
-  }
+  for (const trace_case& c : cases)
+    EXPECT_EQ(traced([&] { what_is(c.text, c.entry); }), c.trace) << "text \"" << c.text << "\" at " << c.entry;
 }
 
 struct strip_case {
@@ -169,7 +172,8 @@ TEST(Strip, RebuildsTheName) {
 }
 
 TEST(Strip, LeavesOutEveryRecognisedTagOfALongName) {
-  // 200 tags: far beyond the records kept in the call, recognised and not.
+  // 200 tags, every other one recognised: each is left out or kept, however
+  // many a name holds.
   std::string name = "[Grp] Show";
   std::string expected = "Show";
   for (int i = 0; i < 200; ++i) {
@@ -182,8 +186,8 @@ TEST(Strip, LeavesOutEveryRecognisedTagOfALongName) {
   EXPECT_EQ(proposed, expected + " [Grp].mkv");
 }
 
-// The scanner looks at several bytes at a time: a tag must be found at every
-// offset, behind bytes next to the brackets in value and bytes above 127.
+// A tag must be found at every offset, behind bytes next to the brackets in
+// value and bytes above 127.
 TEST(Strip, FindsATagAtEveryOffset) {
   const std::string filler = "aZ\\;\xc3\xa9|=z^";
   for (const char* pair : {"[]", "()", "{}", "<>", "(]"}) {

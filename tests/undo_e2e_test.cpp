@@ -17,20 +17,17 @@ using names = std::pair<std::string, std::string>; // old, new
 class Undo : public Folder {
 protected:
   outcome tagnix(const std::vector<std::string>& args, const std::string& input) {
-    binary_ = TAGNIX_BINARY;
-    return run(args, input);
+    return run(args, input, {.binary = TAGNIX_BINARY});
   }
   // tagnix with its standard error in the same stream, as 2>&1 keeps it.
   outcome tagnix_2_to_1(const std::vector<std::string>& args, const std::string& input) {
-    binary_ = "/bin/sh";
     std::vector<std::string> words = {"-c", "exec \"$0\" \"$@\" 2>&1", TAGNIX_BINARY};
     words.insert(words.end(), args.begin(), args.end());
-    return run(words, input);
+    return run(words, input, {.binary = "/bin/sh"});
   }
   outcome undo(const std::vector<std::string>& args, const std::string& input, int status = 0) {
     const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
-    binary_ = other && *other ? other : TAGNIX_UNDO_BINARY;
-    return run(args, input, {.status = status});
+    return run(args, input, {.status = status, .binary = other && *other ? other : TAGNIX_UNDO_BINARY});
   }
   // NEW -> OLD, asked and renamed back.
   static std::string taken_back(const names& n) { return renamed(n.second, n.first); }

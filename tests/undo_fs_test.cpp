@@ -29,8 +29,8 @@ TEST_P(UndoFoldingCase, TakesBackACaseOnlyRename) {
   write_file(io_ / "tagnix.log", logged.out);
 
   const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
-  binary_ = other && *other ? other : TAGNIX_UNDO_BINARY;
-  const outcome r = run({(io_ / "tagnix.log").string()}, "y\n");
+  const outcome r =
+      run({(io_ / "tagnix.log").string()}, "y\n", {.binary = other && *other ? other : TAGNIX_UNDO_BINARY});
   EXPECT_EQ(r.out, renamed("[X] [x].mkv", "[x] [X].mkv"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[x] [X].mkv", "x"}}));

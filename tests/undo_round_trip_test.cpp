@@ -49,11 +49,10 @@ protected:
   // or apart; an exit status of 1 (tagnix-undo left a rename alone) counts
   // as 0, any other stays.
   outcome run_logged(const char* binary, std::vector<std::string> args, bool with_stderr, const std::string& input) {
-    binary_ = "/bin/sh";
     const char* script = with_stderr ? "\"$0\" \"$@\" 2>&1; s=$?; [ $s = 1 ] && exit 0; exit $s"
                                      : "\"$0\" \"$@\"; s=$?; [ $s = 1 ] && exit 0; exit $s";
     args.insert(args.begin(), {"-c", script, binary});
-    return run(args, input);
+    return run(args, input, {.binary = "/bin/sh"});
   }
 
   // The files of the work folder by content (each file's content is its own).

@@ -12,19 +12,11 @@ namespace {
 
 class WineUndo : public Wine {
 protected:
-  outcome tagnix(const std::vector<std::string>& args, const std::string& input) {
-    binary_ = tagnix_exe_;
-    return run_in_console(args, input);
-  }
+  outcome tagnix(const std::vector<std::string>& args, const std::string& input) { return run_in_console(args, input); }
   outcome undo(const std::vector<std::string>& args, const std::string& input, int status = 0) {
-    binary_ = (fs::path(tagnix_exe_).parent_path() / "tagnix-undo.exe").string();
-    return run(args, input, {.status = status});
+    return run(args, input,
+               {.status = status, .binary = (fs::path(binary_).parent_path() / "tagnix-undo.exe").string()});
   }
-  void SetUp() override {
-    Wine::SetUp();
-    tagnix_exe_ = binary_;
-  }
-  std::string tagnix_exe_;
 };
 
 TEST_F(WineUndo, TakesBackALoggedRunExactly) {
@@ -74,11 +66,8 @@ TEST_F(WineUndo, TellsABadLog) {
 TEST_F(WineUndo, LeavesARefusedRenameAlone) {
   touch("[A] Show [11].mkv", "eleven");
   touch("[A] Show [22].mkv", "twenty-two");
-  const std::string runner = runner_;
-  binary_ = "/bin/sh";
-  runner_.clear();
-  const outcome logged_run = run({"-c", "exec \"$0\" \"$1\" \"$2\" 2>&1", runner, tagnix_exe_, "*.mkv"}, "y\ny\n");
-  runner_ = runner;
+  const outcome logged_run = run({"-c", "exec \"$0\" \"$1\" \"$2\" 2>&1", runner_, binary_, "*.mkv"}, "y\ny\n",
+                                 {.binary = "/bin/sh", .runner = ""});
   ASSERT_NE(logged_run.out.find(WINE_REFUSES), std::string::npos) << logged_run.out;
   touch("tagnix.log", logged_run.out);
   fs::remove(work_ / "[A] Show [22].mkv");

@@ -4,6 +4,7 @@
 // TAGNIX_E2E_BINARY every test skips.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,6 +15,15 @@
 namespace tagnix::e2e {
 
 inline const char* const WINE_CMD = "C:\\windows\\system32\\cmd.exe";
+
+// The share of its full size that each of the three long tests takes:
+// TAGNIX_WINE_SIZE in percent (1 to 100), for a quicker local run; unset, as
+// in CI, the full size.
+inline std::size_t sized(std::size_t full) {
+  const char* size = std::getenv("TAGNIX_WINE_SIZE");
+  const long percent = size && *size ? std::clamp(std::strtol(size, nullptr, 10), 1L, 100L) : 100L;
+  return std::max<std::size_t>(1, full * static_cast<std::size_t>(percent) / 100);
+}
 
 // Sets an environment variable for the programs a test starts, and puts the
 // old value back afterwards.
@@ -53,12 +63,9 @@ protected:
   // set the console's output code page, which the interpreter's listings
   // follow. The console's text goes to the captured stderr.
   outcome run_in_console(const std::vector<std::string>& args, const std::string& input = "",
-                         const run_options& options = {}) {
-    const std::string wine = runner_;
-    runner_ = TAGNIX_CONSOLE_RUNNER;
-    const outcome r = run(args, input, options);
-    runner_ = wine;
-    return r;
+                         run_options options = {}) {
+    options.runner = TAGNIX_CONSOLE_RUNNER;
+    return run(args, input, options);
   }
 
   // A listing left by an earlier run would be read again if a command did not

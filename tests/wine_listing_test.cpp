@@ -16,11 +16,9 @@ TEST_F(WineListing, ASecondRunCannotOverwriteAListingBeingGoneThrough) {
   run_options options;
   options.at_prompt = [&](const std::string& out) {
     if (occurrences(out, PROMPT) == 1) {
-      const fs::path own = io_;
-      io_ = make_temp("tagnix-io-");
-      second = run({"*.txt"}, "y\n");
-      fs::remove_all(io_);
-      io_ = own;
+      const fs::path own = make_temp("tagnix-io-");
+      second = run({"*.txt"}, "y\n", {.err_folder = own});
+      fs::remove_all(own);
     }
     return reply{"n\n"};
   };

@@ -127,11 +127,11 @@ protected:
 // listing; every proposal taken.
 TEST_F(WineRandom, RenamesEveryNameToItsProposal) {
   std::mt19937 random(13);
-  const std::map<std::string, std::string> proposals = draw_names(random, 300);
+  const std::map<std::string, std::string> proposals = draw_names(random, static_cast<int>(sized(300)));
   std::vector<std::pair<std::string, std::string>> all(proposals.begin(), proposals.end());
   std::shuffle(all.begin(), all.end(), random);
 
-  const std::size_t singles = 60;
+  const std::size_t singles = sized(60);
   for (std::size_t i = 0; i < singles; ++i) {
     const auto& [name, proposed] = all[i];
     const std::string shown = testing::PrintToString(name);
@@ -231,7 +231,9 @@ TEST_F(WineRandom, APatternListsOnlyWhatItMatches) {
     return a;
   }();
 
-  for (int k = 0; k < 30; ++k) {
+  // Never fewer than ten: every fifth pattern has a second one, every tenth
+  // a double quote.
+  for (std::size_t k = 0; k < std::max<std::size_t>(10, sized(30)); ++k) {
     std::string pattern = draw_pattern(random);
     if (k % 5 == 4) pattern += " " + draw_pattern(random);
     if (k % 10 == 9) pattern.insert(std::uniform_int_distribution<std::size_t>(1, pattern.size())(random), "\"");

@@ -10,8 +10,8 @@
 
 namespace tagnix {
 
-// What the classifier makes of one tag. The values are fixed: the stripper
-// stores and tests these very numbers.
+// What the classifier makes of one tag. The stripper tells only TAG_UNKNOWN
+// (kept) and TAG_GROUP (moved) from the rest (left out).
 using tag_kind = std::int32_t;
 inline constexpr tag_kind TAG_UNKNOWN = 0;   // not recognised: the tag stays
 inline constexpr tag_kind TAG_GROUP = 10;    // opens the name: moved behind the description
