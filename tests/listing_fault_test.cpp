@@ -1,9 +1,11 @@
 // The listing files end to end: a listing carries every name whole or leaves
 // it out, is written whole or not read at all, never writes through another
 // name, and is this run's own even when a second run works in the folder.
-#include <sys/mount.h>
-
 #include "e2e.h"
+
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 namespace tagnix::e2e {
 namespace {
@@ -12,7 +14,7 @@ class Listing : public Folder {
 protected:
   void SetUp() override {
     Folder::SetUp();
-    if (!runner_.empty()) GTEST_SKIP() << "these are the POSIX build's listings; a runner's platform has its own";
+    if (foreign_platform()) GTEST_SKIP() << "these are the POSIX build's listings; a runner's platform has its own";
   }
 };
 
@@ -100,6 +102,7 @@ TEST_F(Listing, TheLookupListingIsThereWheneverTheProgramWaits) {
   EXPECT_EQ(content("tagnix.tmp"), "[G] b.mkv\n");
 }
 
+#ifdef __linux__
 // A full disk: the work folder becomes a small file system filled to the
 // last block, holding the file and listings of an earlier run.
 class FullDisk : public Listing {
@@ -137,6 +140,8 @@ TEST_F(FullDisk, NoListingIsReadThatCouldNotBeWrittenWhole) {
   for (const auto& e : fs::directory_iterator(work_))
     EXPECT_EQ(slurp(e.path()).find('\0'), std::string::npos) << e.path();
 }
+
+#endif // a Linux tmpfs
 
 } // namespace
 } // namespace tagnix::e2e
