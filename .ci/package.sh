@@ -112,6 +112,78 @@ for ((i = 0; i + 1 < ${#pairs[@]}; i += 2)); do
   proposes "${pairs[i]}" "${pairs[i + 1]}" doc/tagnix.1.in
 done
 
+echo "== the README's quick start and common mistakes, run"
+# The quick start's five lines, without their comments, are these; each runs
+# as written, after the first (cd ~/Videos), in a folder of videos.
+mapfile -t quick < <(sed -n '/^## Quick start$/,/^> \*\*Common mistakes/p' README.md |
+  sed -n '/^```$/,/^```$/p' | grep -v '^```$' | sed 's/ *#.*$//')
+printf '%s\n' 'cd ~/Videos' 'tagnix "*.mkv" </dev/null' 'tagnix "*.mkv" 2>&1 | tee -a tagnix.log' \
+  'tagnix-undo tagnix.log' 'rm -f tagnix.tmp tagnix2.tmp' | diff -u - <(printf '%s\n' "${quick[@]}") ||
+  fail "README.md: the quick start is not the one that is run here"
+videos=$tmp/quick-home/Videos
+mkdir -p "$videos"
+one='[Grp] Show - 01 [ABCD1234].mkv' one_new='Show - 01 [Grp].mkv'
+two='[Grp] Show - 02 [1234ABCD].mkv' two_new='Show - 02 [Grp].mkv'
+touch "$videos/$one" "$videos/$two"
+quick_run() { # line, its standard input
+  HOME=$tmp/quick-home PATH="$prefix/bin:$PATH" bash -c "${quick[0]} && $1" <<<"$2" 2>&1
+}
+names() { (cd "$videos" && ls -- *.mkv); }
+before=$(names)
+out=$(quick_run "${quick[1]}" "")
+[[ $out == *"$one -> $one_new"*"$two -> $two_new"* ]] || fail "the quick start's preview shows: $out"
+[ "$(names)" = "$before" ] || fail "the quick start's preview renamed: $(names)"
+quick_run "${quick[2]}" $'y\ny\n' >/dev/null
+[ -f "$videos/$one_new" ] && [ -f "$videos/$two_new" ] || fail "the quick start's run did not rename: $(names)"
+[ "$(grep -c 'ren "' "$videos/tagnix.log")" = 2 ] || fail "the quick start's log: $(cat "$videos/tagnix.log")"
+quick_run "${quick[3]}" $'y\ny\n' >/dev/null
+[ -f "$videos/$one" ] && [ -f "$videos/$two" ] || fail "the quick start's undo did not rename back: $(names)"
+[ -f "$videos/tagnix.tmp" ] && [ -f "$videos/tagnix2.tmp" ] || fail "no listing files to remove: $(names)"
+quick_run "${quick[4]}" "" >/dev/null
+[ ! -e "$videos/tagnix.tmp" ] && [ ! -e "$videos/tagnix2.tmp" ] || fail "the quick start's rm left: $(names)"
+
+# Every command of the box, each with a check of what the box says of it.
+box=$(sed -n '/^> \*\*Common mistakes\*\*$/,/^$/p' README.md)
+[ -n "$box" ] || fail "README.md: no common-mistakes box"
+not_found=$(grep -o '`Could not locate[^`]*`' <<<"$box" | tr -d '`')
+mistakes=$tmp/mistakes
+mkdir "$mistakes"
+touch "$mistakes/$one" "$mistakes/$two" "$mistakes/[DB]_Bleach_225_[C63D149C].avi"
+box_run() { (cd "$mistakes" && PATH="$prefix/bin:$PATH" bash -c "$1" <<<"$2" 2>&1); }
+commands=0
+while read -r command; do
+  [ "$command" != 'del tagnix.tmp tagnix2.tmp' ] || continue # under Wine, with the .zip below
+  out=$(box_run "$command" "")
+  case $command in
+    'tagnix *.mkv') # the shell's expansion: the first file alone is reviewed
+      [[ $out == *"$one -> "* && $out != *"$two ->"* ]] || fail "box: $command gives: $out" ;;
+    'tagnix "*.mkv"' | 'tagnix "*[Grp]*"')
+      [[ $out == *"$one -> $one_new"*"$two -> $two_new"* ]] || fail "box: $command gives: $out"
+      # the preview ends on its last question, where the prompt lands
+      [[ $out == *"rename (y, default = n):  " ]] || fail "box: $command does not end on its question" ;;
+    'tagnix "[DB]_Bleach_225_[C63D149C].avi"')
+      [[ $out == *"-> Bleach_225 [DB].avi"* ]] || fail "box: $command gives: $out" ;;
+    'tagnix "[Grp]*"')
+      [ -n "$not_found" ] && [[ $out == *"$not_found"* ]] || fail "box: $command gives: $out" ;;
+    'rm -f tagnix.tmp tagnix2.tmp')
+      [ ! -e "$mistakes/tagnix.tmp" ] && [ ! -e "$mistakes/tagnix2.tmp" ] || fail "box: $command left them" ;;
+    *) fail "box: no check for the command $command" ;;
+  esac
+  commands=$((commands + 1))
+done < <(grep -o '`[^`]*`' <<<"$box" | tr -d '`' | grep -E '^(tagnix|rm|del) ')
+[ "$commands" = 6 ] || fail "box: ran $commands commands, not 6"
+grep -qF '`del tagnix.tmp tagnix2.tmp`' <<<"$box" || fail "box: no del command for Windows"
+# Only a lower-case y renames; a second run takes the moved group for a checksum.
+box_run "tagnix \"$one\"" $'Y\n' >/dev/null
+[ -f "$mistakes/$one" ] || fail "box: the answer Y renamed"
+grep -qF '`Bleach_225 [DB].avi` becomes `Bleach_225.avi`' <<<"$box" || fail "box: no second-run example"
+proposes "Bleach_225 [DB].avi" "Bleach_225.avi" "README.md's box"
+# The manual's example of a word that is no pattern.
+touch "$tmp/examples/Bleach_225 [DB].avi"
+out=$(cd "$tmp/examples" && "$prefix/bin/tagnix" "Bleach*" </dev/null)
+[[ $out == *"(Bleach* != Bleach_225 [DB].avi)"* ]] || fail "tagnix \"Bleach*\" gives: $out"
+grep -qF '.BR "(Bleach* != Bleach_225 [DB].avi)" .' doc/tagnix.1.in || fail "doc/tagnix.1.in lacks its Bleach* example"
+
 echo "== manual pages"
 for name in tagnix tagnix-undo; do
   page=$prefix/share/man/man1/$name.1
@@ -318,4 +390,9 @@ first=$(cd "$tmp/zip" && first_line "${wine[@]}" "$unpacked/tagnix.exe")
 first=$(cd "$tmp/zip" && first_line "${wine[@]}" "$unpacked/tagnix-undo.exe" --help)
 [ "$first" = "$undo_line" ] || fail "the zip's tagnix-undo.exe says \"$first\""
 try_rename "$tmp/wine-run" "$unpacked/tagnix.exe" "$unpacked/tagnix-undo.exe" "${wine[@]}"
+# The box's command for Windows, in Wine's cmd.exe, in the folder of that run.
+[ -f "$tmp/wine-run/tagnix.tmp" ] || fail "the Windows run left no tagnix.tmp"
+(cd "$tmp/wine-run" && "${wine[@]}" cmd /c del tagnix.tmp tagnix2.tmp </dev/null >/dev/null 2>&1) || true
+[ ! -e "$tmp/wine-run/tagnix.tmp" ] && [ ! -e "$tmp/wine-run/tagnix2.tmp" ] ||
+  fail "del tagnix.tmp tagnix2.tmp under Wine left: $(ls "$tmp/wine-run")"
 echo "the zip's tagnix.exe and tagnix-undo.exe run under Wine"
