@@ -31,6 +31,10 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
+if(NOT CPACK_DEBIAN_PACKAGE_SHLIBDEPS AND CPACK_DEBIAN_PACKAGE_DEPENDS STREQUAL "")
+  message(FATAL_ERROR "A cross-built .deb needs its Depends: -DTAGNIX_DEB_DEPENDS=... (scripts/package.sh passes it)")
+endif()
+
 file(MAKE_DIRECTORY "${root}/share/zsh/vendor-completions")
 file(RENAME "${root}/share/zsh/site-functions/_tagnix" "${root}/share/zsh/vendor-completions/_tagnix")
 file(REMOVE_RECURSE "${root}/share/zsh/site-functions")

@@ -82,10 +82,8 @@ else()
     # dpkg-shlibdeps knows the host's libraries only: a cross-built .deb takes
     # the Depends of a native build of the same sources with the same compiler
     # version (scripts/package.sh passes it), whose symbol versions are the same.
+    # The staging script refuses to pack it without.
     set(TAGNIX_DEB_DEPENDS "" CACHE STRING "Depends of a cross-built .deb")
-    if(TAGNIX_DEB_DEPENDS STREQUAL "")
-      message(WARNING "TAGNIX_DEB_DEPENDS is empty: the cross-built .deb will depend on nothing")
-    endif()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TAGNIX_DEB_DEPENDS}")
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
