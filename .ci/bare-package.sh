@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/package.sh as on a bare machine: in a private mount namespace
 # of its own (unshare -m, so as root) in which GoogleTest's files are empty and
-# the mingw-w64 compilers are no programs. Both are checked hidden before
+# the mingw-w64 and arm64 cross compilers and rpmbuild are no programs. Both are checked hidden before
 # package.sh runs. Nothing outside the namespace sees the mounts.
 #
 #   .ci/bare-package.sh SCRATCH_FOLDER PACKAGE_FOLDER
@@ -22,14 +22,16 @@ for d in /usr/include/gtest /usr/include/gmock /usr/src/googletest /usr/src/gtes
   if [ -d "$d" ]; then mount --bind "$empty" "$d"; fi
 done
 for f in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/lib/*/pkgconfig/gtest* /usr/lib/*/pkgconfig/gmock* \
-  /usr/bin/x86_64-w64-mingw32-*; do
+  /usr/bin/x86_64-w64-mingw32-* /usr/bin/aarch64-linux-gnu-* /usr/bin/rpmbuild; do
   if [ -f "$f" ] && [ ! -L "$f" ]; then mount --bind /dev/null "$f"; fi
 done
 
-if x86_64-w64-mingw32-g++ --version >/dev/null 2>&1; then
-  echo "bare-package.sh: the cross compiler is not hidden" >&2
-  exit 1
-fi
+for program in x86_64-w64-mingw32-g++ aarch64-linux-gnu-g++ rpmbuild; do
+  if "$program" --version >/dev/null 2>&1; then
+    echo "bare-package.sh: $program is not hidden" >&2
+    exit 1
+  fi
+done
 if cmake -S . -B "$scratch/gtest-control" -DTAGNIX_TESTS=ON >/dev/null 2>&1; then
   echo "bare-package.sh: GoogleTest is not hidden" >&2
   exit 1

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds the packages into one folder (default build/packages): the .deb from
-# a release build, and the Windows .zip from a cross build when the mingw-w64
-# compiler is there. Each is built in a folder of its own under build/package/
-# without the tests, so GoogleTest is not needed. JOBS sets the parallel jobs.
+# Builds the packages into one folder (default build/packages): the .deb and
+# the .rpm from a release build; the arm64 .deb from a cross build; the
+# static tarballs tagnix-VERSION-linux-x86_64.tar.gz and -linux-aarch64.tar.gz
+# (both programs statically linked, their manual pages, the completions, the
+# licence and a read-me); and the Windows .zip from a cross build. Each is
+# built in a folder of its own under build/package/ without the tests, so
+# GoogleTest is not needed. What needs a cross compiler or rpmbuild is
+# skipped, with a line that says so, where that is missing. JOBS sets the
+# parallel jobs.
 #
 #   scripts/package.sh [FOLDER]
 #
-# Needs (Debian packages): cmake g++ make dpkg-dev file; for the .zip also
+# Needs (Debian packages): cmake g++ make dpkg-dev file; for the .rpm also
+# rpm; for the arm64 builds g++-aarch64-linux-gnu; for the .zip
 # g++-mingw-w64-x86-64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,23 +34,74 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-# Configures and builds one preset into build/package/PRESET, and packs it;
-# cpack -B leaves its staging folder beside the packages.
-package() { # preset
-  local build=build/package/$1
-  cmake --preset "$1" -B "$build" -DTAGNIX_TESTS=OFF -DTAGNIX_BENCH=OFF
-  cmake --build "$build" -j"$jobs"
-  (cd "$build" && cpack -B "$out")
+version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# Configures and builds one preset into build/package/NAME with the further
+# cache settings given; the tests and benchmarks stay out.
+build() { # name preset [cmake settings...]
+  local name=$1 preset=$2
+  shift 2
+  cmake --preset "$preset" -B "build/package/$name" -DTAGNIX_TESTS=OFF -DTAGNIX_BENCH=OFF "$@"
+  cmake --build "build/package/$name" -j"$jobs"
+}
+
+# Packs a build with CPack's generators; cpack -B leaves its staging folder
+# beside the packages.
+pack() { # name generators
+  (cd "build/package/$1" && cpack -G "$2" -B "$out")
   rm -rf "$out/_CPack_Packages"
 }
 
+# The static programs of a build with the rest of an install, as
+# tagnix-VERSION-linux-ARCH.tar.gz: its folder holds bin/, share/ (manual
+# pages, completions), LICENSE and README.
+tarball() { # name arch objcopy
+  local name=tagnix-$version-linux-$2 stage program
+  stage=$(mktemp -d)
+  DESTDIR=$stage/$name cmake --install "build/package/$1" --prefix / --strip
+  for program in tagnix tagnix-undo; do
+    "$3" --remove-section=.comment "$stage/$name/bin/$program"
+  done
+  mv "$stage/$name/share/doc/tagnix/README" "$stage/$name/README"
+  rm -r "$stage/$name/share/doc"
+  cp LICENSE "$stage/$name/LICENSE"
+  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -czf "$out/$name.tar.gz" "$name"
+  rm -rf "$stage"
+}
+
+# Whether a program is there and runs.
+runs() { "$1" --version >/dev/null 2>&1; }
+
 echo "== .deb (release build)"
-package release
+build release release
+pack release DEB
+deps=$(dpkg-deb -f "$out/tagnix_${version}_$(dpkg --print-architecture).deb" Depends)
+
+echo "== .rpm (the same release build)"
+if runs rpmbuild; then
+  pack release RPM
+else
+  echo "package.sh: skipped the .rpm: no rpmbuild (Debian package rpm)"
+fi
+
+echo "== static tarball for x86-64"
+build static-x86_64 release -DTAGNIX_STATIC=ON
+tarball static-x86_64 x86_64 objcopy
+
+echo "== arm64 .deb and static tarball (cross builds)"
+if runs aarch64-linux-gnu-g++; then
+  build arm64 linux-aarch64 "-DTAGNIX_DEB_DEPENDS=$deps"
+  pack arm64 DEB
+  build static-aarch64 linux-aarch64 -DTAGNIX_STATIC=ON
+  tarball static-aarch64 aarch64 aarch64-linux-gnu-objcopy
+else
+  echo "package.sh: skipped the arm64 .deb and tarball: no aarch64-linux-gnu-g++ (Debian package g++-aarch64-linux-gnu)"
+fi
 
 echo "== .zip (Windows cross build)"
-mingw=$(command -v x86_64-w64-mingw32-g++ || true)
-if [ -n "$mingw" ] && [ -x "$mingw" ]; then
-  package windows
+if runs x86_64-w64-mingw32-g++; then
+  build windows windows
+  pack windows ZIP
 else
   echo "package.sh: skipped the .zip: no x86_64-w64-mingw32-g++ (Debian package g++-mingw-w64-x86-64)"
 fi

@@ -16,8 +16,10 @@
 // The program is TAGNIX_BINARY, or the environment's TAGNIX_E2E_BINARY, run
 // through TAGNIX_E2E_RUNNER (a wrapper such as wine) when that is set; a run
 // may name another binary, runner or folder for its standard error in its
-// run_options. From TempFolder come work_ and io_, touch(), exists(),
-// content(), entries() and snapshot().
+// run_options. TAGNIX_E2E_POSIX_RUNNER=1 says that the runner emulates a
+// processor for a POSIX build (qemu), whose POSIX faults are then tested too
+// (foreign_platform() is false). From TempFolder come work_ and io_, touch(),
+// exists(), content(), entries() and snapshot().
 #pragma once
 
 #include <algorithm>
@@ -91,13 +93,19 @@ protected:
     binary_ = binary && *binary ? binary : TAGNIX_BINARY;
     const char* runner = std::getenv("TAGNIX_E2E_RUNNER");
     runner_ = runner ? runner : "";
+    const char* posix = std::getenv("TAGNIX_E2E_POSIX_RUNNER");
+    posix_runner_ = posix && std::string_view(posix) == "1";
   }
+
+  // Whether the program is another platform's build, run through a runner.
+  bool foreign_platform() const { return !runner_.empty() && !posix_runner_; }
 
   // Runs the program with `args` in the work folder; `input` is all it reads
   // unless options.at_prompt adds answers.
   outcome run(const std::vector<std::string>& args, const std::string& input = "", const run_options& options = {});
 
   std::string binary_, runner_;
+  bool posix_runner_ = false;
 };
 
 inline outcome Folder::run(const std::vector<std::string>& args, const std::string& input, const run_options& options) {

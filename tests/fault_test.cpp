@@ -15,7 +15,7 @@ class Fault : public Folder {
 protected:
   void SetUp() override {
     Folder::SetUp();
-    if (!runner_.empty()) GTEST_SKIP() << "these faults are the POSIX build's; a runner's platform has its own";
+    if (foreign_platform()) GTEST_SKIP() << "these faults are the POSIX build's; a runner's platform has its own";
   }
 };
 

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <thread>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "e2e.h"
+
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 namespace tagnix::e2e {
 namespace {
@@ -17,7 +20,7 @@ class Listing : public Folder {
 protected:
   void SetUp() override {
     Folder::SetUp();
-    if (!runner_.empty()) GTEST_SKIP() << "these are the POSIX build's listings; a runner's platform has its own";
+    if (foreign_platform()) GTEST_SKIP() << "these are the POSIX build's listings; a runner's platform has its own";
   }
 
   // A runner that starts the program from a shell line of its own: `line`
@@ -47,6 +50,10 @@ protected:
   void clear() {
     for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
   }
+
+  // Under an emulator (qemu) the tests that start the program through a
+  // runner of their own, or by itself, cannot start it.
+  bool emulated() const { return !runner_.empty(); }
 
   int wrappers_ = 0;
 };
@@ -159,6 +166,7 @@ TEST_F(Listing, TheLookupListingIsThereWheneverTheProgramWaits) {
 // run meanwhile writes its own lookups into the same file in place. The
 // first line, all a lookup needs, is never read back from the file.
 TEST_F(Listing, ALongLookupKeepsItsFirstLineWhileAnotherRunWritesTheFile) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
   fs::create_directory(work_ / "big [1F]");
   for (int i = 0; i < 6000; ++i) touch("big [1F]/entry " + std::to_string(10000 + i) + " of a long folder.mkv");
   touch("x [1F].mkv");
@@ -194,6 +202,7 @@ TEST_F(Listing, AProposalNoListingLineCanCarryIsRefused) {
 // tells it, nothing reviewed from a listing that was not made whole, status
 // 0, and nothing renamed or left behind.
 TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
   if (!has_strace()) GTEST_SKIP() << "needs strace";
   const struct {
     const char* what;
@@ -251,6 +260,7 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
 // gone through; when that read fails, the run tells it and ends before the
 // line the failed read cut, whose first part could name another file.
 TEST_F(Listing, ADirectoryListingThatCannotBeReadOnEndsBeforeTheLineItCut) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
   if (!has_strace()) GTEST_SKIP() << "needs strace";
   const int files = 5000;
   for (int i = 0; i < files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
@@ -268,6 +278,7 @@ TEST_F(Listing, ADirectoryListingThatCannotBeReadOnEndsBeforeTheLineItCut) {
 // Open(O_CREAT) of a listing answers ENOENT now and then on some FUSE file
 // systems while another process renames over the name.
 TEST_F(Listing, AListingOpenThatFindsNoFileForAMomentIsTriedAgain) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
   if (!has_strace()) GTEST_SKIP() << "needs strace";
   for (const char* listing : {"tagnix.tmp", "tagnix2.tmp"}) {
     touch("[G] a.mkv");
@@ -284,6 +295,7 @@ TEST_F(Listing, AListingOpenThatFindsNoFileForAMomentIsTriedAgain) {
 // a run either does its work or tells that memory ran out, ends with status
 // 0 and leaves no file of its own behind.
 TEST_F(Listing, RunningOutOfMemoryIsToldAndLeavesNothingBehind) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' allocator does not run under an address-space limit";
 #else
@@ -308,6 +320,7 @@ TEST_F(Listing, RunningOutOfMemoryIsToldAndLeavesNothingBehind) {
 #endif
 }
 
+#ifdef __linux__
 // A full disk: the work folder becomes a small file system filled to the
 // last block, holding the file and listings of an earlier run.
 class FullDisk : public Listing {
@@ -345,6 +358,8 @@ TEST_F(FullDisk, NoListingIsReadThatCouldNotBeWrittenWhole) {
   for (const auto& e : fs::directory_iterator(work_))
     EXPECT_EQ(slurp(e.path()).find('\0'), std::string::npos) << e.path();
 }
+
+#endif // a Linux tmpfs
 
 } // namespace
 } // namespace tagnix::e2e

@@ -16,7 +16,7 @@ class ReadOnlyFolder : public Folder {
 protected:
   void SetUp() override {
     Folder::SetUp();
-    if (!runner_.empty()) GTEST_SKIP() << "these faults are the POSIX build's; a runner's platform has its own";
+    if (foreign_platform()) GTEST_SKIP() << "these faults are the POSIX build's; a runner's platform has its own";
     if (geteuid() == 0) {
       if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2>/dev/null") != 0)
         GTEST_SKIP() << "running as root without setpriv to become nobody";
@@ -24,8 +24,9 @@ protected:
       fs::permissions(public_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
       fs::copy_file(binary_, public_ / "tagnix");
+      // An emulator, where there is one, runs the program as nobody too.
       write_file(public_ / "as-nobody",
-                 "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- \"$@\"\n");
+                 "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- " + runner_ + " \"$@\"\n");
       fs::permissions(public_ / "as-nobody", fs::perms::owner_all);
       binary_ = public_ / "tagnix";
       runner_ = public_ / "as-nobody";

@@ -172,8 +172,9 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
     if (error == 0 && file.kept.size > size && ftruncate(to.fd, static_cast<off_t>(size)) != 0) error = errno;
     if (error != 0) {
       // A cut never needs room: what was written in part goes, and no stale
-      // or padded tail stays.
-      (void)ftruncate(to.fd, 0);
+      // or padded tail stays. A failed cut leaves nothing more to do; a
+      // variable, since the fortified ftruncate warns on a (void) cast.
+      [[maybe_unused]] const int cut = ftruncate(to.fd, 0);
       file.kept.size = 0;
       say(listing_message(error));
       return false;
