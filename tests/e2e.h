@@ -104,6 +104,19 @@ protected:
   // unless options.at_prompt adds answers.
   outcome run(const std::vector<std::string>& args, const std::string& input = "", const run_options& options = {});
 
+  // Runs `binary` with `args`, through the runner if there is one, from
+  // `/bin/sh -c script`, in which "$0" "$@" stand for that command.
+  outcome run_shell(const std::string& script, const std::string& binary, const std::vector<std::string>& args,
+                    const std::string& input = "", run_options options = {}) {
+    std::vector<std::string> words = {"-c", script};
+    if (!runner_.empty()) words.push_back(runner_);
+    words.push_back(binary);
+    words.insert(words.end(), args.begin(), args.end());
+    options.binary = "/bin/sh";
+    options.runner = "";
+    return run(words, input, options);
+  }
+
   std::string binary_, runner_;
   bool posix_runner_ = false;
 };

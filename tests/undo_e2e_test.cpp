@@ -21,9 +21,7 @@ protected:
   }
   // tagnix with its standard error in the same stream, as 2>&1 keeps it.
   outcome tagnix_2_to_1(const std::vector<std::string>& args, const std::string& input) {
-    std::vector<std::string> words = {"-c", "exec \"$0\" \"$@\" 2>&1", TAGNIX_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    return run(words, input, {.binary = "/bin/sh"});
+    return run_shell("exec \"$0\" \"$@\" 2>&1", TAGNIX_BINARY, args, input);
   }
   outcome undo(const std::vector<std::string>& args, const std::string& input, int status = 0) {
     const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");

@@ -51,8 +51,7 @@ protected:
   outcome run_logged(const char* binary, std::vector<std::string> args, bool with_stderr, const std::string& input) {
     const char* script = with_stderr ? "\"$0\" \"$@\" 2>&1; s=$?; [ $s = 1 ] && exit 0; exit $s"
                                      : "\"$0\" \"$@\"; s=$?; [ $s = 1 ] && exit 0; exit $s";
-    args.insert(args.begin(), {"-c", script, binary});
-    return run(args, input, {.binary = "/bin/sh"});
+    return run_shell(script, binary, args, input);
   }
 
   // The files of the work folder by content (each file's content is its own).

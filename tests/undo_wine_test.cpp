@@ -66,8 +66,7 @@ TEST_F(WineUndo, TellsABadLog) {
 TEST_F(WineUndo, LeavesARefusedRenameAlone) {
   touch("[A] Show [11].mkv", "eleven");
   touch("[A] Show [22].mkv", "twenty-two");
-  const outcome logged_run = run({"-c", "exec \"$0\" \"$1\" \"$2\" 2>&1", runner_, binary_, "*.mkv"}, "y\ny\n",
-                                 {.binary = "/bin/sh", .runner = ""});
+  const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {"*.mkv"}, "y\ny\n");
   ASSERT_NE(logged_run.out.find(WINE_REFUSES), std::string::npos) << logged_run.out;
   touch("tagnix.log", logged_run.out);
   fs::remove(work_ / "[A] Show [22].mkv");
