@@ -5,37 +5,20 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "command_text.h"
+
 namespace tagnix::platform {
 
-// The longest name the program handles, and the longest read of a listing line.
+// The longest name the program handles.
 inline constexpr std::size_t MAX_NAME = 999;
-inline constexpr std::size_t MAX_LINE = 999;
 
 inline constexpr const char* LOOKUP_LISTING = "tagnix.tmp";
 inline constexpr const char* DIRECTORY_LISTING = "tagnix2.tmp";
-
-enum class verb {
-  dir_name,     // dir /b "NAME" > LISTING: one name, shown in double quotes
-  dir_patterns, // dir /b P1 P2 ... > LISTING: pattern pieces, shown bare
-  ren,          // ren "FROM" "TO"
-};
-
-// A command as a value: every word is data and is never parsed again.
-struct command {
-  verb what;
-  std::span<const std::string_view> words;
-  std::string_view listing; // the file that receives a dir's output
-};
-
-// The command as the user is shown it, e.g. dir /b "x.mkv" > tagnix.tmp
-std::string shown_text(const command& c);
 
 // The lookup listing's file, kept open from one lookup to the next (POSIX):
 // each write of it is then made in place without an open and a close of it.
@@ -108,14 +91,8 @@ void close_listing(listing_file& file);
 
 // Takes the next line of the listing, of at most MAX_LINE characters and
 // without its line break (LF, or CR LF); a longer line comes in several
-// reads. False at the end.
+// reads (the rule of take_line.h). False at the end.
 bool read_listing_line(listing_file& file, std::string& line);
-
-// The line reader's rule over bytes: the next line from `at`, moving `at`
-// past it. `more` when bytes may follow those given: then a line that could
-// still grow is not taken, and the answer is more_needed.
-enum class line_read { line, end, more_needed };
-line_read take_line(std::string_view bytes, std::size_t& at, std::string& line, bool more);
 
 // Reads standard input into `to`: the count read, 0 at its end or on an error.
 std::size_t read_input(char* to, std::size_t size);
@@ -133,14 +110,6 @@ void say_out_of_memory();
 
 // The command-line words as UTF-8 strings, the program's own first.
 std::vector<std::string> command_words(int argc, char** argv);
-
-// The Windows command interpreter's text for the command, run as
-// `cmd /d /e:on /v:off /c TEXT`: each name or pattern piece in double quotes
-// and every % in it escaped, so that the interpreter runs exactly the dir or
-// ren. Nothing when a word holds what no Windows name can (", a control
-// character, broken UTF-8, U+FFFD), is empty, or would be a switch of dir:
-// such a command is never run. Pure, and built on every platform.
-std::optional<std::string> interpreter_text(const command& c);
 
 // Sets the console up while the program runs (on Windows: UTF-8 output, so
 // that the interpreter writes its listings in UTF-8), and puts it back.
