@@ -109,7 +109,8 @@ bool open_destination(listing_file& file, destination& to) {
     // Checked here, where the program writes again after it may have waited:
     // a name moved or linked meanwhile keeps what it holds.
     if (named_kept(file)) {
-      to = {file.kept.fd, true, {}};
+      to.fd = file.kept.fd;
+      to.in_place = true;
       return true;
     }
     drop_kept(file);
@@ -128,13 +129,14 @@ bool open_destination(listing_file& file, destination& to) {
   }
   if (file.keep_open && st.st_nlink == 1) {
     keep(file, fd, st);
-    to = {fd, true, {}};
+    to.fd = fd;
+    to.in_place = true;
     return true;
   }
   close(fd);
   std::string stem = ".";
   stem.append(file.name).append("-").append(std::to_string(getpid())).append("-");
-  to.before = hold_signals();
+  to.held.emplace();
   for (int attempt = 0; attempt < 100; ++attempt) {
     to.temp = stem + std::to_string(attempt);
     fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
@@ -142,7 +144,7 @@ bool open_destination(listing_file& file, destination& to) {
   }
   if (fd < 0) {
     const int error = errno;
-    release_signals(to.before);
+    to.held.reset();
     say(listing_message(error));
     return false;
   }
@@ -189,7 +191,7 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
     close(to.fd);
     unlinkat(AT_FDCWD, to.temp.c_str(), 0);
   }
-  release_signals(to.before);
+  to.held.reset();
   if (error != 0) {
     say(listing_message(error));
     return false;

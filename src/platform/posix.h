@@ -2,6 +2,7 @@
 // for says when a command fails is in messages.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,20 +22,30 @@ const char* listing_message(int error);
 sigset_t hold_signals();
 void release_signals(const sigset_t& before);
 
+// Holds those signals for as long as it lives, and releases them on every
+// way out of the step, an exception's too.
+struct signals_held {
+  sigset_t before = hold_signals();
+  signals_held() = default;
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+  ~signals_held() { release_signals(before); }
+};
+
 // Tells `message` on standard error. What the program printed comes first:
 // standard output is flushed here, not before every command, as the commands
 // say nothing else.
 void say(const char* message);
 
 // Where a listing is written: the listing file itself in place, or a new
-// file of this run that then replaces it.
-// A new file is made with the signals that end the program held back until
-// it has replaced the listing file or is gone.
+// file of this run that then replaces it. A new file is made with the
+// signals that end the program held back until it has replaced the listing
+// file or is gone.
 struct destination {
   int fd = -1;
   bool in_place = false;
-  std::string temp;
-  sigset_t before{};
+  std::string temp{};
+  std::optional<signals_held> held{};
 };
 
 // Opens where `file`'s listing goes. The listing file exists from here on,
