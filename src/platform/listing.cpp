@@ -12,9 +12,9 @@ constexpr std::size_t REST_CHUNK = 64 * 1024;
 
 } // namespace
 
-bool read_listing_line(listing_file& file, std::string& line) {
+bool read_listing_line(listing_reader& reader, std::string& line) {
   for (;;) {
-    switch (take_line(file.bytes, file.at, line, !file.complete)) {
+    switch (take_line(reader.bytes, reader.at, line, static_cast<bool>(reader.read_rest))) {
     case line_read::line:
       return true;
     case line_read::end:
@@ -22,18 +22,19 @@ bool read_listing_line(listing_file& file, std::string& line) {
     case line_read::more_needed:
       break;
     }
-    file.bytes.erase(0, file.at);
-    file.at = 0;
-    file.held = false;
-    const std::size_t kept = file.bytes.size();
-    file.bytes.resize(kept + REST_CHUNK);
-    const long long got =
-        file.read_rest ? file.read_rest(file.rest_fd, file.bytes.data() + kept, REST_CHUNK, file.rest_at) : 0;
+    std::string& bytes = reader.bytes;
+    bytes.erase(0, reader.at);
+    reader.at = 0;
+    const std::size_t part = bytes.size(); // the start of a line, which the rest goes on
+    bytes.resize(part + REST_CHUNK);
+    const long long got = reader.read_rest(bytes.data() + part, REST_CHUNK, reader.rest_at);
     // A listing that can be read no further ends before the line it cut:
     // part of a name could name another file.
-    file.bytes.resize(got < 0 ? 0 : kept + static_cast<std::size_t>(got));
-    if (got > 0) file.rest_at += static_cast<unsigned long long>(got);
-    if (got <= 0) file.complete = true;
+    bytes.resize(got < 0 ? 0 : part + static_cast<std::size_t>(got));
+    if (got > 0)
+      reader.rest_at += static_cast<unsigned long long>(got);
+    else
+      reader.read_rest = nullptr;
   }
 }
 

@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "command_text.h"
@@ -20,54 +21,51 @@ inline constexpr std::size_t MAX_NAME = 999;
 inline constexpr const char* LOOKUP_LISTING = "tagnix.tmp";
 inline constexpr const char* DIRECTORY_LISTING = "tagnix2.tmp";
 
-// The lookup listing's file, kept open from one lookup to the next (POSIX):
-// each write of it is then made in place without an open and a close of it.
-// Measured with `yes y | tagnix "*.mkv"` at 100,000 files against an open
-// per lookup: 6.5 us less per file on tmpfs (12.7 against 19.2), 5 to 9 us
-// less on ext4 (24.5-32 against 29-38).
-struct kept_file {
-  int fd = -1;
-  unsigned long long dev = 0, ino = 0, size = 0;
+// A listing as its reader goes through it: the part held in memory, and
+// where the rest of a listing too long to hold comes from.
+struct listing_reader {
+  std::string bytes{}; // the listing, or the part of it read so far
+  std::size_t at = 0;  // where the next line begins in `bytes`
+  // Reads the rest of the listing from `at` on: the count read, 0 at the
+  // end, or -1 when it cannot be read (told). Empty once the rest is read,
+  // or when `bytes` reach to the end of the listing.
+  std::function<long long(char* to, std::size_t size, unsigned long long at)> read_rest{};
+  unsigned long long rest_at = 0; // where the rest's next read begins
 };
 
-// Whether the current folder tells names apart by letter case; learnt by the
-// first lookup that can tell (POSIX).
-enum class letter_case { unknown, kept, ignored };
-
-// What lookups have learnt of the current folder: its letter case and, where
-// it ignores case (Linux), the stored names of its entries by file.
-struct folder_names {
-  letter_case folder_case = letter_case::unknown;
-  std::unordered_map<std::string, unsigned long long> inode_of{};
+// Each platform's own state of a listing (its open files, what its lookups
+// have learnt of the folder), defined in that platform's files.
+struct lookup_state;
+struct directory_state;
+struct state_deleter {
+  void operator()(lookup_state* state) const;
+  void operator()(directory_state* state) const;
 };
 
-// A listing file and the listing last written to it, which run_dir fills and
-// read_listing_line takes a line at a time.
-struct listing_file {
-  const char* name;
-  bool keep_open = false; // the lookup listing (see settle)
-  std::string bytes{};    // the listing, or the part of it read so far
-  std::size_t at = 0;     // where the next line begins in `bytes`
-  bool complete = true;   // `bytes` reach to the end of the listing
-  bool held = false;      // `bytes` are the whole listing as written
-  bool pending = false;   // `bytes` are the lookup listing, not yet in its file
-  // Where the rest of a listing too long to hold comes from: the file as
-  // this run wrote it, whatever has happened to its name since.
-  int rest_fd = -1;
-  unsigned long long rest_at = 0;
-  // The count read, 0 at the end, or -1 when the file cannot be read (told).
-  long long (*read_rest)(int fd, char* to, std::size_t size, unsigned long long at) = nullptr;
-  kept_file kept{}; // Windows: the directory listing, held while it is gone through
-  folder_names folder{};
+// The lookup listing: one name looked up at a time, written before the
+// program may wait for a person (see flush_listing).
+struct lookup_listing {
+  const char* name = LOOKUP_LISTING;
+  listing_reader reader{};
+  std::unique_ptr<lookup_state, state_deleter> os{};
 };
 
-// Carries out a dir command (its listing named by c.listing, the name of
-// `file`) and returns when it has finished. True when `file` holds the
-// listing (a lookup listing too long to hold: its first line); false when no
-// whole listing was made or written, which is told on standard error as the
-// interpreter would, as is every other failure. The listing file stays
-// behind. Standard output is flushed before the command says anything.
-bool run_dir(const command& c, listing_file& file);
+// The directory listing: the files that multiple file mode goes through.
+struct directory_listing {
+  const char* name = DIRECTORY_LISTING;
+  listing_reader reader{};
+  std::unique_ptr<directory_state, state_deleter> os{};
+};
+
+// Carries out a dir command into `listing`, whose name is the command's
+// c.listing, and returns when it has finished. True when the listing's
+// reader holds the listing (a lookup listing too long to hold: its first
+// line); false when no whole listing was made or written, which is told on
+// standard error as the interpreter would, as is every other failure. The
+// listing file stays behind. Standard output is flushed before the command
+// says anything.
+bool run_dir(const command& c, lookup_listing& listing);
+bool run_dir(const command& c, directory_listing& listing);
 
 // Carries out a ren command; its outcome is not reported but told on
 // standard error, as the interpreter would. A new name that no listing line
@@ -84,15 +82,22 @@ const char* ren_refusal(const command& c);
 // if it was not yet, or if the file was deleted, moved, linked or replaced
 // meanwhile. Between waits, a lookup whose listing can be held in memory is
 // not written (POSIX): answers read ahead cost no listing write per file.
-void settle(listing_file& file);
+void flush_listing(lookup_listing& listing);
 
-// Lets go of the file.
-void close_listing(listing_file& file);
+// Lets go of the listing's open files; what its lookups learnt stays.
+void close_listing(lookup_listing& listing);
+void close_listing(directory_listing& listing);
 
 // Takes the next line of the listing, of at most MAX_LINE characters and
 // without its line break (LF, or CR LF); a longer line comes in several
 // reads (the rule of take_line.h). False at the end.
-bool read_listing_line(listing_file& file, std::string& line);
+bool read_listing_line(listing_reader& reader, std::string& line);
+inline bool read_listing_line(lookup_listing& listing, std::string& line) {
+  return read_listing_line(listing.reader, line);
+}
+inline bool read_listing_line(directory_listing& listing, std::string& line) {
+  return read_listing_line(listing.reader, line);
+}
 
 // Reads standard input into `to`: the count read, 0 at its end or on an error.
 std::size_t read_input(char* to, std::size_t size);

@@ -4,12 +4,24 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
 #include "platform.h"
 
 namespace tagnix::platform {
+
+// Whether the current folder tells names apart by letter case; learnt by the
+// first lookup that can tell.
+enum class letter_case { unknown, kept, ignored };
+
+// What lookups have learnt of the current folder: its letter case and, where
+// it ignores case (Linux), the stored names of its entries by file.
+struct folder_names {
+  letter_case folder_case = letter_case::unknown;
+  std::unordered_map<std::string, unsigned long long> inode_of{};
+};
 
 // The stored name of the entry `st` of the current folder that the name
 // `word` (without a folder part) led to: `word` itself where the folder keeps
