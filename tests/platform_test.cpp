@@ -210,7 +210,7 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
     return line;
   };
   // The first lookup opens the file and writes it; later ones are written
-  // when settled, and never through a name that has moved meanwhile.
+  // when flushed, and never through a name that has moved meanwhile.
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
   EXPECT_EQ(lookup("a.mkv"), "a.mkv");

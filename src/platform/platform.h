@@ -57,8 +57,8 @@ struct directory_listing {
   std::unique_ptr<directory_state, state_deleter> os{};
 };
 
-// Carries out a dir command into `listing`, whose name is the command's
-// c.listing, and returns when it has finished. True when the listing's
+// Carries out a dir command into `listing` (c.listing, as it is shown, is
+// the listing's name) and returns when it has finished. True when the listing's
 // reader holds the listing (a lookup listing too long to hold: its first
 // line); false when no whole listing was made or written, which is told on
 // standard error as the interpreter would, as is every other failure. The
