@@ -19,6 +19,7 @@ inline const std::string DENIED = "Access is denied.\n";
 inline const std::string FILE_NOT_FOUND = "File Not Found\n";
 inline const std::string NO_SPACE = "There is not enough space on the disk.\n";
 inline const std::string BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.\n";
+inline const std::string TOO_LONG = "The filename or extension is too long.\n";
 // A rename of more than one step that could not be undone: where the file is.
 inline std::string under_both_names(const std::string& from, const std::string& to) {
   return "The file is now under both names, \"" + from + "\" and \"" + to + "\".\n";

@@ -89,7 +89,7 @@ void review_file(std::string_view name, session& run) {
   print(platform::shown_text(rename) + "\n");
   // A rename happens only once its command has been shown.
   if (std::fflush(stdout) != 0) return;
-  platform::run_ren(rename);
+  platform::run_ren(rename, run.lookup.folder);
 }
 
 } // namespace tagnix

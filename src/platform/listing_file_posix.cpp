@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "posix.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -52,7 +53,7 @@ bool open_destination(listing_file& file, destination& to) {
   int fd = open(file.name, O_RDWR | flags, 0666);
   if (fd < 0 && errno == EACCES) fd = open(file.name, O_WRONLY | flags, 0666);
   if (fd < 0) {
-    say(errno == EACCES || errno == EPERM || errno == EROFS ? DENIED : NO_PATH);
+    say(errno == EACCES || errno == EPERM || errno == EROFS ? DENIED : errno == ENAMETOOLONG ? TOO_LONG : NO_PATH);
     return false;
   }
   struct stat st;
@@ -132,6 +133,7 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
 }
 
 void settle(listing_file& file) {
+  forget_stored_names(file.folder);
   if (!file.keep_open || file.kept.fd < 0) return;
   struct stat st;
   if (fstatat(AT_FDCWD, file.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
@@ -158,6 +160,7 @@ void close_listing(listing_file& file) {
   if (file.rest_fd >= 0 && file.rest_fd != file.kept.fd) close(file.rest_fd);
   file.rest_fd = -1;
   drop_kept(file);
+  close_folder(file.folder);
 }
 
 } // namespace tagnix::platform

@@ -41,13 +41,13 @@ void say(const char* message) {
   std::fputc('\n', stderr);
 }
 
-void run_ren(const command& c) {
+void run_ren(const command& c, folder_names& folder) {
   // The next run would overwrite it.
   if (c.words.size() == 2 && names_a_listing(c.words[1])) {
     say(DUPLICATE);
     return;
   }
-  ren(c);
+  ren(c, folder);
 }
 
 std::size_t read_input(char* to, std::size_t size) {

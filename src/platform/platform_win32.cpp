@@ -191,7 +191,9 @@ bool run_dir(const command& c, listing_file& file) {
   return written && read_whole(file, path);
 }
 
-void run_ren(const command& c) {
+void close_folder(folder_names&) {}
+
+void run_ren(const command& c, folder_names&) {
   std::fflush(stdout);
   // The next run would overwrite it.
   if (c.words.size() == 2 && names_a_listing(c.words[1])) {

@@ -17,6 +17,9 @@ inline constexpr const char* DENIED = "Access is denied.";
 inline constexpr const char* BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.";
 inline constexpr const char* NO_PATH = "The system cannot find the path specified.";
 inline constexpr const char* NO_SPACE = "There is not enough space on the disk.";
+inline constexpr const char* TOO_LONG = "The filename or extension is too long.";
+inline constexpr const char* DEVICE_ERROR = "The request could not be performed because of an I/O device error.";
+inline constexpr const char* NOT_SUPPORTED = "The request is not supported.";
 
 // The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
 // held back over a step that leaves a name of its own until it is over, and
@@ -58,7 +61,10 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error);
 void take_rest_from(listing_file& file, int fd);
 
 // The ren command: renames inside the current folder, never over an existing
-// entry.
-void ren(const command& c);
+// entry, by the way `folder` has learnt.
+void ren(const command& c, folder_names& folder);
+
+// What the interpreter says when a rename fails with `error`.
+const char* ren_message(int error);
 
 } // namespace tagnix::platform

@@ -10,10 +10,13 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dir_match.h"
 #include "posix.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -22,26 +25,9 @@ namespace {
 // A rename that could not be undone has been told about already.
 constexpr int TOLD = -1;
 
-const char* message_for(int error) {
-  switch (error) {
-  case EACCES:
-  case EPERM:
-  case EROFS:
-    return DENIED;
-  case ENAMETOOLONG:
-  case EILSEQ:
-    return BAD_NAME;
-  default:
-    return DUPLICATE;
-  }
-}
-
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool leads_to(const char* name, const struct stat& file) {
-  struct stat st;
-  return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, file);
-}
+bool stat_of(const char* name, struct stat& st) { return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0; }
 
 // Where the file system has no hard links, as FAT and exFAT under FUSE. Linux
 // before 6.15 answers ENOSYS for a FUSE file system without link(), later
@@ -51,22 +37,59 @@ bool no_hard_links(int error) {
 }
 
 // No exclusive rename and no hard links: the target is checked to be absent
-// and then renamed onto, as mv -n does. Only here can a file that another
-// process creates in between be replaced.
-int check_then_rename(const char* from, const char* to) {
+// and then renamed onto, as mv -n does. Runs on one machine take turns
+// between the check and the rename by an advisory lock on the folder itself,
+// which leaves nothing behind; another program, or another machine on a
+// network share, can still create the target in between.
+int check_then_rename(const char* from, const char* to, folder_names& folder) {
+  if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int locked = -1;
+  while (folder.lock_fd >= 0 && (locked = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
   struct stat st;
-  if (fstatat(AT_FDCWD, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+  int error = 0;
+  if (stat_of(to, st))
+    error = EEXIST;
+  else if (errno != ENOENT)
+    error = errno;
+  else if (renameat(AT_FDCWD, from, AT_FDCWD, to) != 0)
+    error = errno;
+  if (locked == 0) flock(folder.lock_fd, LOCK_UN);
+  return error;
 }
 
 // A hard link fails atomically when the target exists. The old name is then
 // removed only while it still leads to the linked file: a file that another
-// process has moved there meanwhile stays.
-int link_then_unlink(const char* from, const char* to) {
-  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) return no_hard_links(errno) ? check_then_rename(from, to) : errno;
-  struct stat linked;
-  if (fstatat(AT_FDCWD, to, &linked, AT_SYMLINK_NOFOLLOW) != 0 || !leads_to(from, linked)) return 0;
+// process has moved there meanwhile stays. Until a link has shown both its
+// names as one file, the old name is looked at before as well: where the two
+// names of one file report different inode numbers (sshfs), nothing proves
+// that a name still leads to the file, so the new name is taken back and
+// the folder renames by the check from then on.
+int link_then_unlink(const char* from, const char* to, folder_names& folder) {
+  const bool proven = folder.way == rename_way::link;
+  struct stat before;
+  if (!proven && !stat_of(from, before)) return errno;
+  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
+    const int error = errno;
+    if (!no_hard_links(error)) return error;
+    // A folder has no hard link on any file system.
+    if (!proven && !S_ISDIR(before.st_mode)) folder.way = rename_way::check;
+    return check_then_rename(from, to, folder);
+  }
+  struct stat linked, old;
+  if (!stat_of(to, linked) || !stat_of(from, old)) return 0;
+  if (same_file(linked, old)) {
+    folder.way = rename_way::link;
+  } else if (!proven && same_file(before, old)) {
+    if (unlinkat(AT_FDCWD, to, 0) != 0) {
+      say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
+      return TOLD;
+    }
+    folder.way = rename_way::check;
+    return check_then_rename(from, to, folder);
+  } else {
+    return 0;
+  }
   if (unlinkat(AT_FDCWD, from, 0) == 0) return 0;
   const int error = errno;
   if (unlinkat(AT_FDCWD, to, 0) != 0) {
@@ -77,33 +100,38 @@ int link_then_unlink(const char* from, const char* to) {
 }
 
 // Renames without ever replacing an existing entry: 0, TOLD or the errno.
-int rename_exclusive(const char* from, const char* to) {
+int rename_exclusive(const char* from, const char* to, folder_names& folder) {
+  if (folder.way == rename_way::unknown || folder.way == rename_way::exclusive) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
 #elif defined(__APPLE__)
-  if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
-  if (errno != ENOTSUP && errno != EINVAL) return errno;
+    if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
+    if (errno != ENOTSUP && errno != EINVAL) return errno;
 #endif
+    folder.way = rename_way::no_exclusive;
+  }
+  if (folder.way == rename_way::check) return check_then_rename(from, to, folder);
   const sigset_t before = hold_signals();
-  const int error = link_then_unlink(from, to);
+  const int error = link_then_unlink(from, to, folder);
   release_signals(before);
   return error;
 }
 
 // On a case-insensitive volume `Show.MKV` -> `Show.mkv` finds the target
-// taken by the file itself: go through a name of our own.
-int rename_case_only(const char* from, const char* to) {
-  struct stat file;
-  if (fstatat(AT_FDCWD, from, &file, AT_SYMLINK_NOFOLLOW) != 0 || !leads_to(to, file)) return EEXIST;
+// taken by the file itself: go through a name of our own. Only for names
+// that differ in letter case alone, and only where the new spelling is no
+// entry of its own: a hard link that another run has just made is one.
+int rename_case_only(const char* from, const char* to, folder_names& folder) {
+  if (!equal_folded(from, to) || !spells_same_entry(from, to)) return EEXIST;
   const sigset_t before = hold_signals();
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
-    error = rename_exclusive(from, temp.c_str());
+    error = rename_exclusive(from, temp.c_str(), folder);
     if (error != 0) continue;
-    error = rename_exclusive(temp.c_str(), to);
-    if (error > 0 && rename_exclusive(temp.c_str(), from) != 0) {
+    error = rename_exclusive(temp.c_str(), to, folder);
+    if (error > 0 && rename_exclusive(temp.c_str(), from, folder) != 0) {
       say(("The file is now named \"" + temp + "\".").c_str());
       error = TOLD;
     }
@@ -113,9 +141,24 @@ int rename_case_only(const char* from, const char* to) {
   return error;
 }
 
+// The folder's name limit, asked once a run.
+bool fits(std::string_view name, folder_names& folder) {
+  if (folder.name_max == 0) {
+    errno = 0;
+    const long limit = pathconf(".", _PC_NAME_MAX);
+    folder.name_max = limit > 0 ? limit : -1;
+  }
+  return folder.name_max < 0 || name.size() <= static_cast<std::size_t>(folder.name_max);
+}
+
 } // namespace
 
-void ren(const command& c) {
+void close_folder(folder_names& folder) {
+  if (folder.lock_fd >= 0) close(folder.lock_fd);
+  folder.lock_fd = -1;
+}
+
+void ren(const command& c, folder_names& folder) {
   if (c.words.size() != 2) {
     say(SYNTAX);
     return;
@@ -127,10 +170,16 @@ void ren(const command& c) {
     say(SYNTAX);
     return;
   }
+  // A name over the limit is never handed over: fusefat then loses the file,
+  // and fuse2fs corrupts the folder.
+  if (!fits(to, folder)) {
+    say(TOO_LONG);
+    return;
+  }
   const std::string from_text(from), to_text(to);
-  int error = rename_exclusive(from_text.c_str(), to_text.c_str());
-  if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str());
-  if (error > 0) say(message_for(error));
+  int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
+  if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
+  if (error > 0) say(ren_message(error));
 }
 
 } // namespace tagnix::platform
