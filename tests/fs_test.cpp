@@ -100,7 +100,8 @@ TEST_P(CaseInsensitive, LooksAgainAfterAWait) {
   touch("[G] b [x264].mkv", "B");
   run_options o;
   o.at_prompt = [&](const std::string&) {
-    fs::rename(backing_ / "[G] b [x264].mkv", backing_ / "[g] B [x264].mkv");
+    std::error_code once; // the first prompt only
+    fs::rename(backing_ / "[G] b [x264].mkv", backing_ / "[g] B [x264].mkv", once);
     return reply{"n\n"};
   };
   const outcome r = run({"*.mkv"}, "", o);
@@ -112,7 +113,7 @@ TEST_P(CaseInsensitive, LooksAgainAfterAWait) {
 // two steps.
 TEST_P(EveryVolume, TwoRunsAtOnceLoseNoFile) {
   std::vector<std::string> options = GetParam().options;
-  options.push_back("--delay-ms=2");
+  options.insert(options.end(), {"--threads", "--delay-absent-ms=5"});
   ASSERT_NO_FATAL_FAILURE(mount(options));
   constexpr int PAIRS = 12;
   std::map<std::string, std::string> before;

@@ -6,6 +6,9 @@
 //   --no-links        a hard link is EPERM (as exFAT and FAT under FUSE)
 //   --fold-case       names are case-insensitive and case-preserving (ASCII)
 //   --delay-ms=N      every rename, link and unlink takes N ms more
+//   --threads         calls are served side by side, not one at a time
+//   --delay-absent-ms=N  a lookup of a name that is not there takes N ms more:
+//                     with --threads, two processes' checks then overlap
 //   --swap-on-link=F  right after a hard link, the backing file F is moved
 //                     onto the link's source, as another process could
 //   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
@@ -55,6 +58,8 @@ struct options {
   bool no_links = false;
   bool fold_case = false;
   std::string delay_ms;
+  bool threads = false;
+  std::string delay_absent_ms;
   std::string swap_on_link;
   std::string refuse_rename_from;
   bool refuse_unlink = false;
@@ -116,6 +121,8 @@ int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
   const std::string stored = path ? backing(path) : std::string();
   const int r = fi ? result(fstat(static_cast<int>(fi->fh), st))
                    : result(fstatat(opt().root, stored.c_str(), st, AT_SYMLINK_NOFOLLOW));
+  if (r == -ENOENT && !opt().delay_absent_ms.empty())
+    usleep(static_cast<useconds_t>(std::atoi(opt().delay_absent_ms.c_str())) * 1000);
   if (r == 0 && path && by_name() && std::string_view(path) != "/") st->st_ino = inode_by_name(path + 1, stored);
   return r;
 }
@@ -194,7 +201,8 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
 
 int fs_mkdir(const char* path, mode_t mode) {
   if (too_long(path)) return -ENAMETOOLONG;
-  return result(mkdirat(opt().root, backing(path).c_str(), mode)); }
+  return result(mkdirat(opt().root, backing(path).c_str(), mode));
+}
 
 int fs_rmdir(const char* path) { return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR)); }
 
@@ -250,9 +258,11 @@ int main(int argc, char** argv) {
                                                            {"--term-after-link", &options::term_after_link},
                                                            {"--inode-per-path", &options::inode_per_path},
                                                            {"--inode-per-spelling", &options::inode_per_spelling},
-                                                           {"--no-readdir-ino", &options::no_readdir_ino}};
+                                                           {"--no-readdir-ino", &options::no_readdir_ino},
+                                                           {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},
+      {"--delay-absent-ms=", &options::delay_absent_ms},
       {"--swap-on-link=", &options::swap_on_link},
       {"--refuse-rename-from=", &options::refuse_rename_from},
       {"--term-after-rename-to=", &options::term_after_rename_to},
@@ -299,6 +309,8 @@ int main(int argc, char** argv) {
   std::string self = argv[0];
   char fg[] = "-f", single[] = "-s", o_flag[] = "-o";
   char mount_options[] = "auto_unmount,fsname=tagnix-testfs,subtype=tagnix-testfs";
-  std::vector<char*> args = {self.data(), rest[1], fg, single, o_flag, mount_options, nullptr};
+  std::vector<char*> args = {self.data(), rest[1], fg, o_flag, mount_options};
+  if (!o.threads) args.push_back(single);
+  args.push_back(nullptr);
   return fuse_main(static_cast<int>(args.size()) - 1, args.data(), &ops, &o);
 }
