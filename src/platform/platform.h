@@ -67,6 +67,9 @@ struct folder_names {
   rename_way way = rename_way::unknown;
   long name_max = 0; // the longest name in bytes; 0 until asked, -1 none
   int lock_fd = -1;  // the folder, open for its advisory lock
+  // The file that the last lookup found, and by which name (POSIX).
+  std::string found{};
+  unsigned long long found_dev = 0, found_ino = 0;
 };
 
 // Lets go of what `folder` holds open.

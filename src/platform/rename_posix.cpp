@@ -58,13 +58,30 @@ int check_then_rename(const char* from, const char* to, folder_names& folder) {
   return error;
 }
 
+// The old name goes once the new one is made; where it cannot, neither does
+// the new one.
+int unlink_old(const char* from, const char* to) {
+  if (unlinkat(AT_FDCWD, from, 0) == 0) return 0;
+  const int error = errno;
+  if (unlinkat(AT_FDCWD, to, 0) == 0) return error;
+  say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
+  return TOLD;
+}
+
+bool found_by_lookup(const struct stat& st, const folder_names& folder) {
+  return static_cast<unsigned long long>(st.st_dev) == folder.found_dev &&
+         static_cast<unsigned long long>(st.st_ino) == folder.found_ino;
+}
+
 // A hard link fails atomically when the target exists. The old name is then
 // removed only while it still leads to the linked file: a file that another
 // process has moved there meanwhile stays. Until a link has shown both its
 // names as one file, the old name is looked at before as well: where the two
 // names of one file report different inode numbers (sshfs), nothing proves
 // that a name still leads to the file, so the new name is taken back and
-// the folder renames by the check from then on.
+// the folder renames by the check from then on. Once links are proven, the
+// old name that still leads to the file the lookup found needs one check
+// after the link, not two (ntfs-3g: 5 operations a file instead of 6).
 int link_then_unlink(const char* from, const char* to, folder_names& folder) {
   const bool proven = folder.way == rename_way::link;
   struct stat before;
@@ -77,26 +94,20 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
     return check_then_rename(from, to, folder);
   }
   struct stat linked, old;
-  if (!stat_of(to, linked) || !stat_of(from, old)) return 0;
+  if (!stat_of(from, old)) return 0;
+  if (proven && folder.found == from && found_by_lookup(old, folder)) return unlink_old(from, to);
+  if (!stat_of(to, linked)) return 0;
   if (same_file(linked, old)) {
     folder.way = rename_way::link;
-  } else if (!proven && same_file(before, old)) {
-    if (unlinkat(AT_FDCWD, to, 0) != 0) {
-      say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
-      return TOLD;
-    }
-    folder.way = rename_way::check;
-    return check_then_rename(from, to, folder);
-  } else {
-    return 0;
+    return unlink_old(from, to);
   }
-  if (unlinkat(AT_FDCWD, from, 0) == 0) return 0;
-  const int error = errno;
+  if (proven || !same_file(before, old)) return 0;
   if (unlinkat(AT_FDCWD, to, 0) != 0) {
     say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
     return TOLD;
   }
-  return error;
+  folder.way = rename_way::check;
+  return check_then_rename(from, to, folder);
 }
 
 // Renames without ever replacing an existing entry: 0, TOLD or the errno.
