@@ -157,14 +157,15 @@ TEST_F(SingleFile, TakesEveryByteOfANameAsData) {
 
 using MultipleFiles = Folder;
 
+// A file named like the pattern itself (`touch *.mkv`) is one match among the others.
 TEST_F(MultipleFiles, ReviewsEveryMatchInListingOrder) {
-  for (const char* name : {"[B] two [ABCD1234].mkv", "[A] one (x264).MKV", "three.mkv", "skip [ABCD1234].avi"})
+  for (const char* name : {"[B] two [ABCD1234].mkv", "[A] one (x264).MKV", "three.mkv", "skip [ABCD1234].avi", "*.mkv"})
     touch(name);
-  const std::string expected = renamed("[A] one (x264).MKV", "one [A].MKV") +
+  const std::string expected = nothing_to_do("*.mkv") + renamed("[A] one (x264).MKV", "one [A].MKV") +
                                asked("[B] two [ABCD1234].mkv", "two [B].mkv") + nothing_to_do("three.mkv");
   EXPECT_EQ(run({"*.mkv"}, "y\nn\n").out, expected);
-  EXPECT_EQ(entries(),
-            (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV", "skip [ABCD1234].avi", "three.mkv"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"*.mkv", "[B] two [ABCD1234].mkv", "one [A].MKV",
+                                                 "skip [ABCD1234].avi", "three.mkv"}));
   fs::rename(work_ / "one [A].MKV", work_ / "[A] one (x264).MKV");
   EXPECT_EQ(run({"mkv", "m"}, "y\nn\n").out, expected);
   fs::rename(work_ / "one [A].MKV", work_ / "[A] one (x264).MKV");

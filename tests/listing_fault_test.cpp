@@ -1,7 +1,12 @@
 // The listing files end to end: a listing carries every name whole or leaves
 // it out, is written whole or not read at all, never writes through another
 // name, and is this run's own even when a second run works in the folder.
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "e2e.h"
 
@@ -14,7 +19,39 @@ protected:
     Folder::SetUp();
     if (!runner_.empty()) GTEST_SKIP() << "these are the POSIX build's listings; a runner's platform has its own";
   }
+
+  // A runner that starts the program from a shell line of its own: `line`
+  // sets the fault up and ends in exec, e.g. `ulimit -f 1; exec "$@"`.
+  std::string wrapper(const std::string& line) {
+    const fs::path script = io_ / ("wrap-" + std::to_string(++wrappers_) + ".sh");
+    write_file(script, "#!/bin/sh\n" + line + "\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+  }
+
+  // An strace line that traces `calls` naming `path` as the program names it
+  // (any, when empty) and answers them as `inject` says, e.g.
+  // "getdents64:error=EIO:when=2". strace's own words go nowhere; the
+  // program keeps its standard error.
+  std::string strace(const std::string& calls, const std::string& inject, const std::string& path = {}) {
+    // LeakSanitizer cannot work under ptrace; the sanitizers' other checks stay.
+    std::string line =
+        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+        "exec 3>&2; exec strace -f -qq -o /dev/null";
+    if (!path.empty()) line += " -P '" + path + "'";
+    return wrapper(line + " -e trace=" + calls + " -e inject=" + inject +
+                   " sh -c 'exec 2>&3 3>&-; exec \"$@\"' sh \"$@\" 2>/dev/null");
+  }
+
+  // Empties the work folder, listing files included.
+  void clear() {
+    for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
+  }
+
+  int wrappers_ = 0;
 };
+
+bool has_strace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 TEST_F(Listing, ANameWithALineFeedReachesNoOtherFile) {
   touch("junk\n[G] taxes 2024 [ABCD1234].doc\n.mkv", "junk");
@@ -83,21 +120,176 @@ TEST_F(Listing, AProposalNamingAListingFileIsRefused) {
 }
 
 // The lookup listing is written through a descriptor kept open: when it is
-// deleted while the program waits, the next wait and the end find it again,
-// holding the last lookup's listing.
+// deleted, moved or linked while the program waits, the next wait and the end
+// find it again under its name, holding the last lookup's listing, and what
+// the person moved or linked keeps what it held.
 TEST_F(Listing, TheLookupListingIsThereWheneverTheProgramWaits) {
-  touch("[G] a.mkv");
-  touch("[G] b.mkv");
-  std::vector<std::string> seen;
-  run_options options;
-  options.at_prompt = [&](const std::string&) {
-    seen.push_back(content("tagnix.tmp"));
-    fs::remove(work_ / "tagnix.tmp");
-    return reply{"n\n"};
+  const struct {
+    const char* what;
+    const char* kept; // the other name, which keeps the first listing
+    std::function<void(const fs::path& listing, const fs::path& other)> act;
+  } cases[] = {
+      {"deleted", nullptr, [](const fs::path& l, const fs::path&) { fs::remove(l); }},
+      {"moved away", "saved-listing.txt", [](const fs::path& l, const fs::path& o) { fs::rename(l, o); }},
+      {"linked", "mylink", [](const fs::path& l, const fs::path& o) { fs::create_hard_link(l, o); }},
   };
-  run({"*.mkv"}, "", options);
-  EXPECT_EQ(seen, (std::vector<std::string>{"[G] a.mkv\n", "[G] b.mkv\n"}));
-  EXPECT_EQ(content("tagnix.tmp"), "[G] b.mkv\n");
+  for (const auto& c : cases) {
+    touch("[G] a.mkv");
+    touch("[G] b.mkv");
+    touch("[G] c.mkv");
+    std::vector<std::string> seen;
+    run_options options;
+    options.at_prompt = [&](const std::string&) {
+      seen.push_back(content("tagnix.tmp"));
+      if (seen.size() == 1) c.act(work_ / "tagnix.tmp", work_ / (c.kept ? c.kept : "unused"));
+      return reply{"y\n"};
+    };
+    run({"*.mkv"}, "", options);
+    EXPECT_EQ(seen, (std::vector<std::string>{"[G] a.mkv\n", "[G] b.mkv\n", "[G] c.mkv\n"})) << c.what;
+    EXPECT_EQ(content("tagnix.tmp"), "[G] c.mkv\n") << c.what;
+    if (c.kept) {
+      EXPECT_EQ(content(c.kept), "[G] a.mkv\n") << c.what;
+    }
+    EXPECT_EQ(entries().size(), c.kept ? 4u : 3u) << c.what;
+    clear();
+  }
+}
+
+// A lookup too long to hold in memory is written out as it is made; another
+// run meanwhile writes its own lookups into the same file in place. The
+// first line, all a lookup needs, is never read back from the file.
+TEST_F(Listing, ALongLookupKeepsItsFirstLineWhileAnotherRunWritesTheFile) {
+  fs::create_directory(work_ / "big [1F]");
+  for (int i = 0; i < 6000; ++i) touch("big [1F]/entry " + std::to_string(10000 + i) + " of a long folder.mkv");
+  touch("x [1F].mkv");
+  const fs::path stop = io_ / "stop";
+  std::thread other([&] {
+    const std::string loop = "cd '" + work_.string() + "' && while [ ! -e '" + stop.string() + "' ]; do '" + binary_ +
+                             "' 'x [1F].mkv' </dev/null >/dev/null 2>&1; done";
+    EXPECT_EQ(std::system(loop.c_str()), 0);
+  });
+  const std::string alone = not_located("big [1F]", "entry 10000 of a long folder.mkv");
+  int differing = 0;
+  for (int i = 0; i < 60; ++i)
+    if (run({"big [1F]"}, "y\n").out != alone) ++differing;
+  write_file(stop, "");
+  other.join();
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(exists("big [1F]"));
+}
+
+// A proposal ending in a carriage return names a file that no listing line
+// can carry, which tagnix would never find again.
+TEST_F(Listing, AProposalNoListingLineCanCarryIsRefused) {
+  for (const char* word : {"show\r[1F]", "*[1F]"}) {
+    touch("show\r[1F]", "data");
+    const outcome r = run({word}, "y\n");
+    EXPECT_EQ(r.out, renamed("show\r[1F]", "show\r")) << word;
+    EXPECT_EQ(r.err, SYNTAX) << word;
+    EXPECT_EQ(entries(), std::vector<std::string>{"show\r[1F]"}) << word;
+  }
+}
+
+// Every way making or writing a listing can fail: told as the interpreter
+// tells it, nothing reviewed from a listing that was not made whole, status
+// 0, and nothing renamed or left behind.
+TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
+  if (!has_strace()) GTEST_SKIP() << "needs strace";
+  const struct {
+    const char* what;
+    std::string line; // the runner's shell line
+    int files;        // in the folder, besides any set-up below
+    std::function<void()> set_up;
+    std::string word, out, err;
+  } cases[] = {
+      {"opendir EACCES, a pattern", strace("openat", "openat:error=EACCES", "."), 3, {}, "*.mkv", "", DENIED},
+      {"opendir EACCES, a lookup in another letter case",
+       strace("openat", "openat:error=EACCES", "."),
+       3,
+       {},
+       "[g] video 10000 of a long series.mkv",
+       could_not_open("[g] video 10000 of a long series.mkv"),
+       DENIED},
+      {"opendir EMFILE", strace("openat", "openat:error=EMFILE", "."), 3, {}, "*.mkv", "", CANNOT_OPEN},
+      {"readdir EIO at its first call",
+       strace("getdents64", "getdents64:error=EIO:when=1"),
+       3,
+       {},
+       "*.mkv",
+       "",
+       DEVICE_ERROR},
+      {"readdir EIO at a later call",
+       strace("getdents64", "getdents64:error=EIO:when=2"),
+       3000,
+       {},
+       "*.mkv",
+       "",
+       DEVICE_ERROR},
+      {"a listing past ulimit -f (SIGXFSZ)", wrapper("ulimit -f 1; exec \"$@\""), 300, {}, "*.mkv", "", NO_SPACE},
+      {"a FIFO as the lookup listing", wrapper("exec \"$@\""), 3,
+       [this] { ASSERT_EQ(mkfifo((work_ / "tagnix.tmp").c_str(), 0644), 0) << std::strerror(errno); },
+       "[G] video 10000 of a long series.mkv", could_not_open("[G] video 10000 of a long series.mkv"), DENIED},
+      {"a FIFO as the directory listing", wrapper("exec \"$@\""), 3,
+       [this] { ASSERT_EQ(mkfifo((work_ / "tagnix2.tmp").c_str(), 0644), 0) << std::strerror(errno); }, "*.mkv", "",
+       DENIED},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < c.files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
+    if (c.set_up) c.set_up();
+    const std::vector<std::string> before = entries();
+    runner_ = c.line;
+    std::string answers;
+    for (int i = 0; i < c.files; ++i) answers += "y\n";
+    const outcome r = run({c.word}, answers);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(entries(), before) << c.what;
+    clear();
+  }
+}
+
+// Open(O_CREAT) of a listing answers ENOENT now and then on some FUSE file
+// systems while another process renames over the name.
+TEST_F(Listing, AListingOpenThatFindsNoFileForAMomentIsTriedAgain) {
+  if (!has_strace()) GTEST_SKIP() << "needs strace";
+  for (const char* listing : {"tagnix.tmp", "tagnix2.tmp"}) {
+    touch("[G] a.mkv");
+    runner_ = strace("openat", "openat:error=ENOENT:when=1..3", listing);
+    const outcome r = run({listing == std::string("tagnix.tmp") ? "[G] a.mkv" : "*.mkv"}, "y\n");
+    EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv")) << listing;
+    EXPECT_EQ(r.err, "") << listing;
+    EXPECT_EQ(entries(), std::vector<std::string>{"a [G].mkv"}) << listing;
+    clear();
+  }
+}
+
+// Under every address-space limit from the least the program starts with up,
+// a run either does its work or tells that memory ran out, ends with status
+// 0 and leaves no file of its own behind.
+TEST_F(Listing, RunningOutOfMemoryIsToldAndLeavesNothingBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' allocator does not run under an address-space limit";
+#else
+  for (int i = 0; i < 3000; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
+  const std::vector<std::string> before = entries();
+  int least = 0;
+  for (int kb = 1024; kb <= 256 * 1024 && least == 0; kb += 256) {
+    const std::string line = "ulimit -v " + std::to_string(kb) + " && '" + binary_ + "' >/dev/null 2>&1";
+    if (std::system(line.c_str()) == 0) least = kb;
+  }
+  ASSERT_GT(least, 0);
+  int told = 0;
+  for (int kb = least; kb < least + 8 * 1024; kb += 128) {
+    runner_ = wrapper("ulimit -v " + std::to_string(kb) + "; exec \"$@\"");
+    const outcome r = run({"*.mkv"});
+    if (r.err == NO_MEMORY)
+      ++told;
+    else
+      EXPECT_EQ(r.err, "") << kb << " kB";
+    EXPECT_EQ(entries(), before) << kb << " kB";
+  }
+  EXPECT_GT(told, 0);
+#endif
 }
 
 // A full disk: the work folder becomes a small file system filled to the

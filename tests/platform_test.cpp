@@ -219,10 +219,16 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
     if (run_dir({verb::dir_name, words, LOOKUP_LISTING}, file) && !read_listing_line(file, line)) line = "(no line)";
     return line;
   };
+  // The first lookup opens the file and writes it; later ones are written
+  // when settled, and never through a name that has moved meanwhile.
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
   EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
+  settle(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
   EXPECT_EQ(lookup("missing"), "(no line)");
+  settle(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "");
 
   fs::remove(LOOKUP_LISTING);
@@ -234,15 +240,21 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
   settle(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
-  EXPECT_EQ(slurp("moved"), "long name.mkv\n"); // it was ours until settled
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
+
+  fs::create_hard_link(LOOKUP_LISTING, "linked");
+  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  settle(file);
+  EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
+  EXPECT_EQ(slurp("linked"), "long name.mkv\n");
 
   fs::remove(LOOKUP_LISTING);
   fs::create_symlink("moved", LOOKUP_LISTING);
-  EXPECT_EQ(lookup("a.mkv"), "a.mkv");
+  EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
   settle(file);
-  EXPECT_EQ(slurp("moved"), "long name.mkv\n");
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
   EXPECT_EQ(lookup("a.mkv"), "(could not open)");
-  EXPECT_EQ(slurp("moved"), "long name.mkv\n");
+  EXPECT_EQ(slurp("moved"), "a.mkv\n");
   close_listing(file);
 }
 

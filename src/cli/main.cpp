@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 
 #include "cli.h"
 #include "platform/platform.h"
@@ -48,11 +49,17 @@ int main(int argc, char** argv) {
   }
 
   session run;
-  if (name.starts_with('*') || multiple) {
-    multiple_file_mode(name, multiple, run);
-  } else {
-    if (verbose) print("filename:  " + name + "\n");
-    review_file(name, run);
+  // Out of memory, the run ends as any failed command ends it: told, with
+  // status 0; a listing being made has cleaned up after itself.
+  try {
+    if (name.starts_with('*') || multiple) {
+      multiple_file_mode(name, multiple, run);
+    } else {
+      if (verbose) print("filename:  " + name + "\n");
+      review_file(name, run);
+    }
+  } catch (const std::bad_alloc&) {
+    platform::say_out_of_memory();
   }
   platform::settle(run.lookup);
   platform::close_listing(run.lookup);

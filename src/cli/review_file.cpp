@@ -11,6 +11,20 @@ namespace {
 // Past this combined length, the name and its proposal get a line each.
 constexpr std::size_t ONE_LINE_PROPOSAL = 73;
 
+// The one step where the program may wait for a person: the lookup
+// listing's file is made to hold the last lookup's listing and the prompt
+// goes out, then standard input is read. False when the prompt could not be
+// shown, and then nothing is read.
+bool wait_for_input(session& run) {
+  platform::settle(run.lookup);
+  if (std::fflush(stdout) != 0) return false;
+  answers& in = run.input;
+  in.at = 0;
+  in.end = platform::read_input(in.buffer, sizeof in.buffer);
+  in.ended = in.end == 0;
+  return true;
+}
+
 // Reads one whole line of standard input and returns its first character,
 // or EOF when input has ended before any character. A prompt that could not
 // be shown is not answered: nothing more is read. An answer already read
@@ -22,15 +36,8 @@ int read_answer(session& run) {
   for (;;) {
     if (in.at == in.end) {
       if (in.ended) return first;
-      // A person may be kept waiting from here on.
-      platform::settle(run.lookup);
-      if (std::fflush(stdout) != 0) return EOF;
-      in.at = 0;
-      in.end = platform::read_input(in.buffer, sizeof in.buffer);
-      if (in.end == 0) {
-        in.ended = true;
-        return first;
-      }
+      if (!wait_for_input(run)) return EOF;
+      if (in.ended) return first;
     }
     const char c = in.buffer[in.at++];
     if (first == EOF) first = static_cast<unsigned char>(c);

@@ -1,6 +1,8 @@
 // dir without a command interpreter: the listing of its words, in listing
 // order, made in memory and written into its listing file.
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <dirent.h>
@@ -22,19 +24,32 @@ namespace {
 constexpr std::size_t HOLD_BYTES = 128 * 1024;
 
 // The listing as it is made: its latest part in the file's bytes, the rest
-// already written to `fd`.
+// already written to its destination, opened when first needed.
 struct listing_out {
   listing_file& file;
-  int fd;
+  destination to{};
+  bool opened = false, unopened = false;
   std::size_t size = 0;
-  int error = 0;
+  int error = 0;       // the first failure, of the listing or of a write
+  std::string first{}; // a lookup listing's first line, once the rest is written out
 };
+
+bool ready(listing_out& out) {
+  if (!out.opened && !out.unopened) {
+    out.opened = open_destination(out.file, out.to);
+    out.unopened = !out.opened;
+  }
+  return out.opened;
+}
 
 void put_line(listing_out& out, std::string_view name) {
   out.file.bytes.append(name).push_back('\n');
   out.size += name.size() + 1;
   if (out.file.bytes.size() < HOLD_BYTES) return;
-  if (out.error == 0) out.error = write_at(out.fd, out.file.bytes, out.size - out.file.bytes.size());
+  // Only a lookup's first line is ever read, and it is kept here: the file
+  // is written in place, where another run may write its own lookups.
+  if (out.file.keep_open && out.file.held) out.first = out.file.bytes.substr(0, out.file.bytes.find('\n') + 1);
+  if (out.error == 0 && ready(out)) out.error = write_at(out.to.fd, out.file.bytes, out.size - out.file.bytes.size());
   out.file.bytes.clear();
   out.file.held = false;
 }
@@ -53,17 +68,25 @@ bool carried_whole(std::string_view name) {
 }
 
 // Writes the entries of the folder `path` that `keep` accepts to `out`, in
-// listing order.
+// listing order. A folder that cannot be read whole fails the listing.
 template <typename Keep> void list_folder(const char* path, Keep keep, listing_out& out) {
   DIR* d = opendir(path);
-  if (!d) return;
-  const name_source source{[d, &keep](std::string_view& name) {
-                             while (const dirent* e = readdir(d)) {
+  if (!d) {
+    if (out.error == 0) out.error = errno;
+    return;
+  }
+  const name_source source{[d, &keep, &out](std::string_view& name) {
+                             for (;;) {
+                               errno = 0;
+                               const dirent* e = readdir(d);
+                               if (!e) {
+                                 if (errno != 0 && out.error == 0) out.error = errno;
+                                 return false;
+                               }
                                if (is_dot_entry(e->d_name)) continue;
                                name = e->d_name;
                                if (carried_whole(name) && keep(name)) return true;
                              }
-                             return false;
                            },
                            [d] { rewinddir(d); }};
   sort_names(source, [&out](std::string_view name) { put_line(out, name); });
@@ -72,11 +95,14 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
 
 // What dir lists for one word: the entry of that exact name (one fstatat, no
 // scan), a folder's contents, the matches of a pattern, or the entries that
-// differ from the word only in letter case.
-void list_word(std::string_view word, listing_out& out) {
+// differ from the word only in letter case. A pattern piece lists every
+// match, even where one entry is named by the pattern itself (`*.mkv`); the
+// lookup of one name finds that entry alone.
+void list_word(std::string_view word, verb what, listing_out& out) {
   const std::string path(word);
   struct stat st;
-  if (!word.empty() && fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (!word.empty() && (what == verb::dir_name || !has_wildcard(word)) &&
+      fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) {
       list_folder(
           path.c_str(), [](std::string_view n) { return !hidden(n); }, out);
@@ -111,19 +137,41 @@ bool run_dir(const command& c, listing_file& file) {
   file.at = 0;
   file.complete = true;
   file.held = true;
-  destination to;
-  if (!open_destination(file, to)) return false;
-  listing_out out{file, to.fd};
-  for (std::string_view word : c.words) list_word(word, out);
-  if (out.error == 0) out.error = write_at(to.fd, file.bytes, out.size - file.bytes.size());
-  if (!finish(file, to, out.size, out.error)) {
-    file.bytes.clear();
-    return false;
+  file.pending = false;
+  listing_out out{file};
+  // Once the lookup listing's file is open, a listing held in memory waits
+  // for settle, which writes it before the program waits and at its end.
+  // `yes y | tagnix "*.mkv"` at 100,000 files: 3 system calls per file
+  // instead of 4, 10.90 us per file instead of 12.70 on tmpfs (floor 9.08),
+  // 27.27 instead of 33.75 on an ext4 loop image. Any other listing's file
+  // exists from here on, so that a pattern lists it.
+  const bool deferred = file.keep_open && file.kept.fd >= 0;
+  if (!deferred && !ready(out)) return false;
+  try {
+    for (std::string_view word : c.words) list_word(word, c.what, out);
+  } catch (const std::bad_alloc&) {
+    if (out.error == 0) out.error = ENOMEM;
   }
-  if (!file.held)
-    take_rest_from(file, to.fd);
-  else if (!to.in_place && !file.keep_open)
-    close(to.fd);
+  if (deferred && !out.opened && out.error == 0) {
+    file.pending = true;
+  } else {
+    if (!ready(out)) {
+      file.bytes.clear();
+      return false;
+    }
+    if (out.error == 0) out.error = write_at(out.to.fd, file.bytes, out.size - file.bytes.size());
+    if (!finish(file, out.to, out.size, out.error)) {
+      file.bytes.clear();
+      return false;
+    }
+    if (file.held) {
+      if (!out.to.in_place && !file.keep_open) close(out.to.fd);
+    } else if (file.keep_open) {
+      file.bytes = std::move(out.first);
+    } else {
+      take_rest_from(file, out.to.fd);
+    }
+  }
   if (out.size == 0) say("File Not Found");
   return true;
 }

@@ -17,10 +17,6 @@ namespace tagnix::platform {
 
 namespace {
 
-const char* write_message(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EFBIG ? NO_SPACE : DENIED;
-}
-
 void keep(listing_file& file, int fd, const struct stat& st) {
   file.kept = {fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
                static_cast<unsigned long long>(st.st_size)};
@@ -33,6 +29,53 @@ void drop_kept(listing_file& file) {
   file.kept = {};
 }
 
+// The listing file by its name is still the kept file, and has no other name.
+bool named_kept(const listing_file& file) {
+  struct stat st;
+  return fstatat(AT_FDCWD, file.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
+         static_cast<unsigned long long>(st.st_dev) == file.kept.dev &&
+         static_cast<unsigned long long>(st.st_ino) == file.kept.ino;
+}
+
+// ntfs-3g, exfat-fuse, lowntfs-3g and sshfs answer ENOENT now and then to an
+// open(O_CREAT) while another process renames over the same name (2,047 of
+// 157,761 opens on ntfs-3g): the open is tried again while the folder is there.
+constexpr int OPEN_TRIES = 8;
+
+int open_listing(const char* name) {
+  // Never through a symbolic link, and never waiting on a FIFO.
+  const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  for (int attempt = 1;; ++attempt) {
+    int fd = open(name, O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(name, O_WRONLY | flags, 0666);
+    if (fd >= 0 || errno != ENOENT || attempt == OPEN_TRIES) return fd;
+    struct stat folder;
+    if (stat(".", &folder) != 0) {
+      errno = ENOENT;
+      return -1;
+    }
+  }
+}
+
+const char* open_message(int error) {
+  switch (error) {
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case EMFILE:
+  case ENFILE:
+  case ENOMEM:
+  case ENOSPC:
+  case EDQUOT:
+  case EIO:
+    return listing_message(error);
+  case ENAMETOOLONG:
+    return TOO_LONG;
+  default:
+    return NO_PATH;
+  }
+}
+
 std::size_t read_at(int fd, char* to, std::size_t size, unsigned long long at) {
   for (;;) {
     const ssize_t n = pread(fd, to, size, static_cast<off_t>(at));
@@ -43,22 +86,44 @@ std::size_t read_at(int fd, char* to, std::size_t size, unsigned long long at) {
 
 } // namespace
 
+const char* listing_message(int error) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT:
+  case EFBIG:
+    return NO_SPACE;
+  case ENOMEM:
+    return NO_MEMORY;
+  case EMFILE:
+  case ENFILE:
+    return CANNOT_OPEN;
+  case EIO:
+    return DEVICE_ERROR;
+  default:
+    return DENIED;
+  }
+}
+
 bool open_destination(listing_file& file, destination& to) {
   if (file.keep_open && file.kept.fd >= 0) {
-    to = {file.kept.fd, true, {}};
-    return true;
+    // Checked here, where the program writes again after it may have waited:
+    // a name moved or linked meanwhile keeps what it holds.
+    if (named_kept(file)) {
+      to = {file.kept.fd, true, {}};
+      return true;
+    }
+    drop_kept(file);
   }
-  // Never through a symbolic link, and never waiting on a FIFO.
-  const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-  int fd = open(file.name, O_RDWR | flags, 0666);
-  if (fd < 0 && errno == EACCES) fd = open(file.name, O_WRONLY | flags, 0666);
+  int fd = open_listing(file.name);
   if (fd < 0) {
-    say(errno == EACCES || errno == EPERM || errno == EROFS ? DENIED : errno == ENAMETOOLONG ? TOO_LONG : NO_PATH);
+    say(open_message(errno));
     return false;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    // A FIFO, a device or a socket: the interpreter cannot write its listing there.
+    say(DENIED);
     return false;
   }
   if (file.keep_open && st.st_nlink == 1) {
@@ -78,7 +143,7 @@ bool open_destination(listing_file& file, destination& to) {
   if (fd < 0) {
     const int error = errno;
     release_signals(to.before);
-    say(write_message(error));
+    say(listing_message(error));
     return false;
   }
   to.fd = fd;
@@ -110,7 +175,7 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
       // or padded tail stays.
       (void)ftruncate(to.fd, 0);
       file.kept.size = 0;
-      say(write_message(error));
+      say(listing_message(error));
       return false;
     }
     file.kept.size = size;
@@ -125,7 +190,7 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
   }
   release_signals(to.before);
   if (error != 0) {
-    say(write_message(error));
+    say(listing_message(error));
     return false;
   }
   if (file.keep_open) keep(file, to.fd, st);
@@ -134,15 +199,14 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
 
 void settle(listing_file& file) {
   forget_stored_names(file.folder);
-  if (!file.keep_open || file.kept.fd < 0) return;
-  struct stat st;
-  if (fstatat(AT_FDCWD, file.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
-      static_cast<unsigned long long>(st.st_dev) == file.kept.dev &&
-      static_cast<unsigned long long>(st.st_ino) == file.kept.ino)
-    return;
-  drop_kept(file);
-  // A listing too long to hold in memory is not written again.
-  if (!file.held) return;
+  if (!file.keep_open) return;
+  if (!file.pending) {
+    if (file.kept.fd < 0 || named_kept(file)) return;
+    drop_kept(file);
+    // A listing too long to hold in memory is not written again.
+    if (!file.held) return;
+  }
+  file.pending = false;
   destination to;
   if (open_destination(file, to)) finish(file, to, file.bytes.size(), write_at(to.fd, file.bytes, 0));
 }

@@ -38,10 +38,10 @@ struct command {
 std::string shown_text(const command& c);
 
 // The lookup listing's file, kept open from one lookup to the next (POSIX):
-// each lookup then writes the file in place without an open, a stat and a
-// close of it. Measured with `yes y | tagnix "*.mkv"` at 100,000 files
-// against an open per lookup: 6.5 us less per file on tmpfs (12.7 against
-// 19.2), 5 to 9 us less on ext4 (24.5-32 against 29-38).
+// each write of it is then made in place without an open and a close of it.
+// Measured with `yes y | tagnix "*.mkv"` at 100,000 files against an open
+// per lookup: 6.5 us less per file on tmpfs (12.7 against 19.2), 5 to 9 us
+// less on ext4 (24.5-32 against 29-38).
 struct kept_file {
   int fd = -1;
   unsigned long long dev = 0, ino = 0, size = 0;
@@ -79,11 +79,12 @@ void close_folder(folder_names& folder);
 // read_listing_line takes a line at a time.
 struct listing_file {
   const char* name;
-  bool keep_open = false; // the lookup listing, written once per file
+  bool keep_open = false; // the lookup listing (see settle)
   std::string bytes{};    // the listing, or the part of it read so far
   std::size_t at = 0;     // where the next line begins in `bytes`
   bool complete = true;   // `bytes` reach to the end of the listing
   bool held = false;      // `bytes` are the whole listing as written
+  bool pending = false;   // `bytes` are the lookup listing, not yet in its file
   // Where the rest of a listing too long to hold comes from: the file as
   // this run wrote it, whatever has happened to its name since.
   int rest_fd = -1;
@@ -95,14 +96,16 @@ struct listing_file {
 
 // Carries out a dir command (its listing named by c.listing, the name of
 // `file`) and returns when it has finished. True when `file` holds the
-// listing; false when no whole listing was written, which is told on standard
-// error as the interpreter would, as is every other failure. The listing file
-// stays behind. Standard output is flushed before the command says anything.
+// listing (a lookup listing too long to hold: its first line); false when no
+// whole listing was made or written, which is told on standard error as the
+// interpreter would, as is every other failure. The listing file stays
+// behind. Standard output is flushed before the command says anything.
 bool run_dir(const command& c, listing_file& file);
 
 // Carries out a ren command in the folder that `folder` describes; its
 // outcome is not reported but told on standard error, as the interpreter
-// would.
+// would. A new name that no listing line could carry (a line feed, a
+// carriage return at its end) is refused.
 void run_ren(const command& c, folder_names& folder);
 
 // A ren on its own, learning nothing for later.
@@ -113,8 +116,10 @@ inline void run_ren(const command& c) {
 }
 
 // Before the program may wait for a person, and at its end: the lookup
-// listing's file by its name holds the last listing again if it was deleted
-// or replaced meanwhile.
+// listing's file by its name holds the last lookup's listing, written there
+// if it was not yet, or if the file was deleted, moved, linked or replaced
+// meanwhile. Between waits, a lookup whose listing can be held in memory is
+// not written (POSIX): answers read ahead cost no listing write per file.
 void settle(listing_file& file);
 
 // Lets go of the file.
@@ -139,8 +144,11 @@ std::size_t read_input(char* to, std::size_t size);
 bool names_a_listing(std::string_view name);
 
 // Readies the process before anything else runs (on POSIX: a stand-in for a
-// missing standard stream, and no SIGPIPE).
+// missing standard stream, and no SIGPIPE or SIGXFSZ).
 void start();
+
+// Tells on standard error that the program ran out of memory.
+void say_out_of_memory();
 
 // The command-line words as UTF-8 strings, the program's own first.
 std::vector<std::string> command_words(int argc, char** argv);

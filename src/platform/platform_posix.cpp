@@ -21,8 +21,10 @@ void start() {
   for (int fd = 0; fd <= 2; ++fd)
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDONLY);
   // Output that nobody reads any more is a failed write, which ends the run
-  // before the next rename, and the exit status stays 0.
+  // before the next rename, and the exit status stays 0. A file grown past
+  // `ulimit -f` is a failed write too (EFBIG), told and cleaned up.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 sigset_t hold_signals() {
@@ -41,11 +43,21 @@ void say(const char* message) {
   std::fputc('\n', stderr);
 }
 
+void say_out_of_memory() { say(NO_MEMORY); }
+
 void run_ren(const command& c, folder_names& folder) {
-  // The next run would overwrite it.
-  if (c.words.size() == 2 && names_a_listing(c.words[1])) {
-    say(DUPLICATE);
-    return;
+  if (c.words.size() == 2) {
+    const std::string_view to = c.words[1];
+    // The next run would overwrite it.
+    if (names_a_listing(to)) {
+      say(DUPLICATE);
+      return;
+    }
+    // No listing line can carry such a name: the file would never be found again.
+    if (to.find('\n') != std::string_view::npos || to.ends_with('\r')) {
+      say(SYNTAX);
+      return;
+    }
   }
   ren(c, folder);
 }

@@ -207,6 +207,11 @@ void run_ren(const command& c, folder_names&) {
     std::fputs("The syntax of the command is incorrect.\n", stderr);
 }
 
+void say_out_of_memory() {
+  std::fflush(stdout);
+  std::fputs("Not enough memory resources are available to process this command.\n", stderr);
+}
+
 // The interpreter writes each listing by its name.
 void settle(listing_file&) {}
 

@@ -17,8 +17,13 @@ inline constexpr const char* DENIED = "Access is denied.";
 inline constexpr const char* BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.";
 inline constexpr const char* NO_PATH = "The system cannot find the path specified.";
 inline constexpr const char* NO_SPACE = "There is not enough space on the disk.";
-inline constexpr const char* TOO_LONG = "The filename or extension is too long.";
+inline constexpr const char* NO_MEMORY = "Not enough memory resources are available to process this command.";
+inline constexpr const char* CANNOT_OPEN = "The system cannot open the file.";
 inline constexpr const char* DEVICE_ERROR = "The request could not be performed because of an I/O device error.";
+
+// What the interpreter says when a listing cannot be made or written for `error`.
+const char* listing_message(int error);
+inline constexpr const char* TOO_LONG = "The filename or extension is too long.";
 inline constexpr const char* NOT_SUPPORTED = "The request is not supported.";
 
 // The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
