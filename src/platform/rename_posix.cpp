@@ -36,25 +36,36 @@ bool no_hard_links(int error) {
   return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-// No exclusive rename and no hard links: the target is checked to be absent
-// and then renamed onto, as mv -n does. Runs on one machine take turns
-// between the check and the rename by an advisory lock on the folder itself,
-// which leaves nothing behind; another program, or another machine on a
-// network share, can still create the target in between.
-int check_then_rename(const char* from, const char* to, folder_names& folder) {
+// Runs on one machine take turns under an advisory lock on the folder
+// itself, which leaves nothing behind: true when it is held. Another program,
+// or another machine on a network share, does not wait for it.
+bool lock(folder_names& folder) {
   if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int locked = -1;
-  while (folder.lock_fd >= 0 && (locked = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  if (folder.lock_fd < 0) return false;
+  int r;
+  while ((r = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
+  return r == 0;
+}
+
+void unlock(const folder_names& folder, bool held) {
+  if (held) flock(folder.lock_fd, LOCK_UN);
+}
+
+// No exclusive rename and no hard links: the target is checked to be absent
+// and then renamed onto, as mv -n does; under the lock, so that two runs
+// never both find a name free.
+int check_then_rename(const char* from, const char* to) {
   struct stat st;
-  int error = 0;
-  if (stat_of(to, st))
-    error = EEXIST;
-  else if (errno != ENOENT)
-    error = errno;
-  else if (renameat(AT_FDCWD, from, AT_FDCWD, to) != 0)
-    error = errno;
-  if (locked == 0) flock(folder.lock_fd, LOCK_UN);
+  if (stat_of(to, st)) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+}
+
+int locked_check_then_rename(const char* from, const char* to, folder_names& folder) {
+  const bool held = lock(folder);
+  const int error = check_then_rename(from, to);
+  unlock(folder, held);
   return error;
 }
 
@@ -82,6 +93,8 @@ bool found_by_lookup(const struct stat& st, const folder_names& folder) {
 // the folder renames by the check from then on. Once links are proven, the
 // old name that still leads to the file the lookup found needs one check
 // after the link, not two (ntfs-3g: 5 operations a file instead of 6).
+// Until then it runs under the lock: another run may already rename by the
+// check, and its rename must not meet a link that is taken back.
 int link_then_unlink(const char* from, const char* to, folder_names& folder) {
   const bool proven = folder.way == rename_way::link;
   struct stat before;
@@ -91,7 +104,7 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
     if (!no_hard_links(error)) return error;
     // A folder has no hard link on any file system.
     if (!proven && !S_ISDIR(before.st_mode)) folder.way = rename_way::check;
-    return check_then_rename(from, to, folder);
+    return proven ? locked_check_then_rename(from, to, folder) : check_then_rename(from, to);
   }
   struct stat linked, old;
   if (!stat_of(from, old)) return 0;
@@ -107,7 +120,7 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
     return TOLD;
   }
   folder.way = rename_way::check;
-  return check_then_rename(from, to, folder);
+  return check_then_rename(from, to);
 }
 
 // Renames without ever replacing an existing entry: 0, TOLD or the errno.
@@ -122,9 +135,11 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
 #endif
     folder.way = rename_way::no_exclusive;
   }
-  if (folder.way == rename_way::check) return check_then_rename(from, to, folder);
+  if (folder.way == rename_way::check) return locked_check_then_rename(from, to, folder);
   const sigset_t before = hold_signals();
+  const bool held = folder.way != rename_way::link && lock(folder);
   const int error = link_then_unlink(from, to, folder);
+  unlock(folder, held);
   release_signals(before);
   return error;
 }
