@@ -179,6 +179,24 @@ TEST_F(OnTestFs, SaysWhenAListingsNameIsOverTheFoldersLimit) {
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[G] a.mkv", "A"}}));
 }
 
+// A FUSE file system that answers ENOENT to the listing's open now and then,
+// as ntfs-3g does while another process renames over the name: the open is
+// tried again, a bounded number of times.
+TEST_F(OnTestFs, OpensAListingAgainAfterENOENT) {
+  const struct {
+    const char* refusals;
+    bool located;
+  } cases[] = {{"3", true}, {"1000", false}};
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(mount({std::string("--enoent-on-open=") + c.refusals}));
+    touch("[G] a.mkv", "A");
+    const outcome r = run({"[G] a.mkv"}, "n\n");
+    EXPECT_EQ(r.out.starts_with("Could not locate"), !c.located) << c.refusals << ": " << r.out;
+    testfs::stop(fs_);
+    fs::remove(backing_ / "[G] a.mkv");
+  }
+}
+
 // Where the new name is a hard link of the file, made by another run, the
 // rename is refused as any taken name is: only names that differ in letter
 // case alone go through a name of the program's own.
