@@ -219,6 +219,24 @@ TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameMeanwhile) {
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[G] a [x264].mkv", "not renamed"}, {"a [G].mkv", "A"}}));
 }
 
+// The same on a later rename of the run, once hard links have shown that
+// they work and the old name is checked against the file the lookup found.
+TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameOnALaterRename) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--swap-on-link=other"}));
+  touch("[G] a [x264].mkv", "A");
+  touch("[G] b [x264].mkv", "B");
+  int prompts = 0;
+  run_options o;
+  o.at_prompt = [&](const std::string&) {
+    if (++prompts == 2) write_file(backing_ / "other", "not renamed");
+    return reply{"y\n"};
+  };
+  const outcome r = run({"*.mkv"}, "", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{
+                         {"[G] b [x264].mkv", "not renamed"}, {"a [G].mkv", "A"}, {"b [G].mkv", "B"}}));
+}
+
 // When a rename cannot be undone, the message says where the file is now.
 TEST_F(OnTestFs, NamesWhereTheFileIsWhenTheWayBackFails) {
   ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--refuse-unlink"}));
