@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "posix.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -68,6 +69,8 @@ const char* open_message(int error) {
   case EDQUOT:
   case EIO:
     return listing_message(error);
+  case ENAMETOOLONG:
+    return TOO_LONG;
   default:
     return NO_PATH;
   }
@@ -199,6 +202,7 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error) {
 }
 
 void settle(listing_file& file) {
+  forget_stored_names(file.folder);
   if (!file.keep_open) return;
   if (!file.pending) {
     if (file.kept.fd < 0 || named_kept(file)) return;
@@ -224,6 +228,7 @@ void close_listing(listing_file& file) {
   if (file.rest_fd >= 0 && file.rest_fd != file.kept.fd) close(file.rest_fd);
   file.rest_fd = -1;
   drop_kept(file);
+  close_folder(file.folder);
 }
 
 } // namespace tagnix::platform

@@ -51,12 +51,29 @@ struct kept_file {
 // first lookup that can tell (POSIX).
 enum class letter_case { unknown, kept, ignored };
 
-// What lookups have learnt of the current folder: its letter case and, where
-// it ignores case (Linux), the stored names of its entries by file.
+// How the current folder renames without replacing: learnt by the first
+// rename, so that a call that answered "not supported" is not asked again
+// (POSIX). `no_exclusive`: the hard link is yet to show that its two names
+// are seen as one file.
+enum class rename_way { unknown, exclusive, no_exclusive, link, check };
+
+// What lookups and renames have learnt of the current folder: its letter
+// case, where it ignores case (Linux) the names of its entries as a scan saw
+// them with their readdir inode numbers, its way to rename and its name limit.
 struct folder_names {
   letter_case folder_case = letter_case::unknown;
   std::unordered_map<std::string, unsigned long long> inode_of{};
+  bool listed_inodes = false; // readdir gives the inode numbers that stat does
+  rename_way way = rename_way::unknown;
+  long name_max = 0; // the longest name in bytes; 0 until asked, -1 none
+  int lock_fd = -1;  // the folder, open for its advisory lock
+  // The file that the last lookup found, and by which name (POSIX).
+  std::string found{};
+  unsigned long long found_dev = 0, found_ino = 0;
 };
+
+// Lets go of what `folder` holds open.
+void close_folder(folder_names& folder);
 
 // A listing file and the listing last written to it, which run_dir fills and
 // read_listing_line takes a line at a time.
@@ -86,10 +103,18 @@ struct listing_file {
 // behind. Standard output is flushed before the command says anything.
 bool run_dir(const command& c, listing_file& file);
 
-// Carries out a ren command; its outcome is not reported but told on
-// standard error, as the interpreter would. A new name that no listing line
-// could carry (a line feed, a carriage return at its end) is refused.
-void run_ren(const command& c);
+// Carries out a ren command in the folder that `folder` describes; its
+// outcome is not reported but told on standard error, as the interpreter
+// would. A new name that no listing line could carry (a line feed, a
+// carriage return at its end) is refused.
+void run_ren(const command& c, folder_names& folder);
+
+// A ren on its own, learning nothing for later.
+inline void run_ren(const command& c) {
+  folder_names once;
+  run_ren(c, once);
+  close_folder(once);
+}
 
 // The message with which run_ren refuses `c` without trying it (a name with a
 // folder part, a listing file's name, a word no name can be), or nullptr

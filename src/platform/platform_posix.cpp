@@ -58,12 +58,12 @@ const char* ren_refusal(const command& c) {
 
 void say_out_of_memory() { say(NO_MEMORY); }
 
-void run_ren(const command& c) {
+void run_ren(const command& c, folder_names& folder) {
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
     return;
   }
-  ren(c);
+  ren(c, folder);
 }
 
 std::size_t read_input(char* to, std::size_t size) {

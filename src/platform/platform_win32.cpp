@@ -203,7 +203,9 @@ const char* ren_refusal(const command& c) {
   return interpreter_text(c) ? nullptr : SYNTAX;
 }
 
-void run_ren(const command& c) {
+void close_folder(folder_names&) {}
+
+void run_ren(const command& c, folder_names&) {
   std::fflush(stdout);
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);

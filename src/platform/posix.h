@@ -55,7 +55,10 @@ bool finish(listing_file& file, destination& to, std::size_t size, int error);
 void take_rest_from(listing_file& file, int fd);
 
 // The ren command: renames inside the current folder, never over an existing
-// entry.
-void ren(const command& c);
+// entry, by the way `folder` has learnt.
+void ren(const command& c, folder_names& folder);
+
+// What the interpreter says when a rename fails with `error`.
+const char* ren_message(int error);
 
 } // namespace tagnix::platform

@@ -16,4 +16,12 @@ namespace tagnix::platform {
 // letter case, else the stored name, which may be put into `buffer`.
 std::string_view stored_name(std::string_view word, const struct stat& st, folder_names& folder, std::string& buffer);
 
+// After a wait, in which entries may have been renamed to other letter
+// case: the next lookup reads the folder again.
+void forget_stored_names(folder_names& folder);
+
+// Whether `other` leads to the entry stored as `stored` and to no entry of
+// its own: it resolves, and the folder lists `stored` but not `other`.
+bool spells_same_entry(std::string_view stored, std::string_view other);
+
 } // namespace tagnix::platform
