@@ -13,9 +13,9 @@ command -v script >/dev/null || { echo "no script (Debian: bsdutils)"; exit 77; 
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir "$dir/work" "$dir/work/Sub folder" "$dir/home"
-touch "$dir/work/[DB]_Bleach_225_[C63D149C].avi" "$dir/work/My Show [01].mkv" "$dir/work/Mz.avi" \
-  "$dir/work/run 1.log" "$dir/work/notes.txt"
+mkdir "$dir/home"
+source "$(dirname "$0")/completion_cases.sh"
+make_completion_folder "$dir/work"
 
 case $shell in
   zsh)
@@ -51,38 +51,7 @@ esac
 # there the bracket is typed with its backslash.
 bracket='tagnix [D\t'
 [ "$shell" = fish ] || bracket='tagnix \\[D\t'
-keys=(
-  "$bracket"                 # brackets
-  'tagnix My\t'              # blanks
-  'tagnix "My\t'             # inside an opened quote
-  'tagnix Su\t'              # a folder is not offered
-  'tagnix "*.m\t"'           # a pattern stays as typed
-  'tagnix Mz.avi v\t'        # word 2
-  'tagnix Mz.avi mu\t v\t'   # word 3 after multiple
-  'tagnix Mz.avi verbose \t' # word 3 offers only the other one
-  'tagnix Mz.avi v m x\t'    # no word 4
-  'tagnix-undo r\t'          # a log
-  'tagnix-undo n\t'          # not a log
-)
-expected='<[DB]_Bleach_225_[C63D149C].avi>
-<My Show [01].mkv>
-<My Show [01].mkv>
-<Su>
-<*.m>
-<Mz.avi>
-<verbose>
-<Mz.avi>
-<multiple>
-<verbose>
-<Mz.avi>
-<verbose>
-<multiple>
-<Mz.avi>
-<v>
-<m>
-<x>
-<run 1.log>
-<n>'
+completion_cases "$bracket"
 
 # A pause after each line: the shell reads a line's TABs before the next
 # line arrives.

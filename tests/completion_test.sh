@@ -14,9 +14,8 @@ command -v script >/dev/null || { echo "no script (Debian: bsdutils)"; exit 77; 
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-mkdir "$dir/work" "$dir/work/Sub folder"
-touch "$dir/work/[DB]_Bleach_225_[C63D149C].avi" "$dir/work/My Show [01].mkv" "$dir/work/Mz.avi" \
-  "$dir/work/run 1.log" "$dir/work/notes.txt"
+source "$(dirname "$0")/completion_cases.sh"
+make_completion_folder "$dir/work"
 cat >"$dir/rc" <<RC
 source $helpers
 source '$completion'
@@ -25,39 +24,8 @@ tagnix() { printf '<%s>\n' "\$@"; }
 tagnix-undo() { printf '<%s>\n' "\$@"; }
 RC
 
-# Each line is typed at the prompt; \t is a TAB.
-keys=(
-  'tagnix [D\t'              # brackets
-  'tagnix My\t'              # blanks
-  'tagnix "My\t'             # inside an opened quote
-  'tagnix Su\t'              # a folder is not offered
-  'tagnix "*.m\t"'           # a pattern stays as typed
-  'tagnix Mz.avi v\t'        # word 2
-  'tagnix Mz.avi mu\t v\t'   # word 3 after multiple
-  'tagnix Mz.avi verbose \t' # word 3 offers only the other one
-  'tagnix Mz.avi v m x\t'    # no word 4
-  'tagnix-undo r\t'          # a log
-  'tagnix-undo n\t'          # not a log
-)
-expected='<[DB]_Bleach_225_[C63D149C].avi>
-<My Show [01].mkv>
-<My Show [01].mkv>
-<Su>
-<*.m>
-<Mz.avi>
-<verbose>
-<Mz.avi>
-<multiple>
-<verbose>
-<Mz.avi>
-<verbose>
-<multiple>
-<Mz.avi>
-<v>
-<m>
-<x>
-<run 1.log>
-<n>'
+bracket='tagnix [D\t'
+completion_cases "$bracket"
 
 got=$(cd "$dir/work" && { printf 'source %q\n' "$dir/rc"; printf '%b\n' "${keys[@]}"; printf 'exit\n'; } |
   TERM=dumb INPUTRC=/dev/null timeout 60 script -qfc "bash --norc --noprofile -i" /dev/null |

@@ -19,6 +19,7 @@ inline const std::string DENIED = "Access is denied.\n";
 inline const std::string FILE_NOT_FOUND = "File Not Found\n";
 inline const std::string NO_SPACE = "There is not enough space on the disk.\n";
 inline const std::string BAD_NAME = "The filename, directory name, or volume label syntax is incorrect.\n";
+inline const std::string TOO_LONG = "The filename or extension is too long.\n";
 inline const std::string SYNTAX = "The syntax of the command is incorrect.\n";
 inline const std::string NO_MEMORY = "Not enough memory resources are available to process this command.\n";
 inline const std::string CANNOT_OPEN = "The system cannot open the file.\n";

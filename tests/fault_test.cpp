@@ -106,7 +106,7 @@ TEST_F(Fault, AProposalTooLongForTheFileSystemLeavesTheFile) {
   touch("[H] b.mkv", "short");
   const outcome r = run({"*]*"}, "y\ny\n");
   EXPECT_EQ(r.out, renamed(name, proposed) + renamed("[H] b.mkv", "b [H].mkv"));
-  EXPECT_EQ(r.err, BAD_NAME);
+  EXPECT_EQ(r.err, TOO_LONG);
   EXPECT_EQ(content(name), "long");
   EXPECT_EQ(content("b [H].mkv"), "short");
   EXPECT_EQ(entries().size(), 2u);

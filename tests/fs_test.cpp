@@ -1,6 +1,9 @@
 // The program on file systems that lack an exclusive rename, hard links or
 // letter case, mounted for real through the test file system.
 #include <map>
+#include <set>
+
+#include <sys/wait.h>
 
 #include "testfs/fixture.h"
 
@@ -17,11 +20,18 @@ const volume CASE_SENSITIVE[] = {
     {"ExclusiveRename", {}},
     {"HardLinksOnly", {"--no-noreplace"}},
     {"Neither", {"--no-noreplace", "--no-links"}},
+    // sshfs: a hard link works, but each name reports an inode number of its own.
+    {"InodePerName", {"--no-noreplace", "--inode-per-path"}},
+    {"NoReaddirInodes", {"--no-noreplace", "--no-readdir-ino"}},
 };
 const volume CASE_INSENSITIVE[] = {
     {"ExclusiveRename", {"--fold-case"}},
+    // lowntfs-3g -o ignore_case: one inode number for every spelling.
     {"HardLinksOnly", {"--no-noreplace", "--fold-case"}},
     {"Neither", {"--no-noreplace", "--no-links", "--fold-case"}},
+    // exfat-fuse and fusefat: an inode number for each spelling.
+    {"InodePerSpelling", {"--no-noreplace", "--no-links", "--fold-case", "--inode-per-spelling"}},
+    {"NoReaddirInodes", {"--no-noreplace", "--fold-case", "--no-readdir-ino"}},
 };
 
 void PrintTo(const volume& v, std::ostream* os) { *os << v.what; }
@@ -82,6 +92,122 @@ TEST_P(CaseInsensitive, LocatesANameOnlyInItsOwnLetterCase) {
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"Show.mkv", "S"}}));
 }
 
+// A file renamed to other letter case while a prompt waits is not located
+// by its old spelling afterwards.
+TEST_P(CaseInsensitive, LooksAgainAfterAWait) {
+  ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));
+  touch("[G] a [x264].mkv", "A");
+  touch("[G] b [x264].mkv", "B");
+  run_options o;
+  o.at_prompt = [&](const std::string&) {
+    std::error_code once; // the first prompt only
+    fs::rename(backing_ / "[G] b [x264].mkv", backing_ / "[g] B [x264].mkv", once);
+    return reply{"n\n"};
+  };
+  const outcome r = run({"*.mkv"}, "", o);
+  EXPECT_EQ(r.out, asked("[G] a [x264].mkv", "a [G].mkv") + not_located("[G] b [x264].mkv", "[g] B [x264].mkv"));
+}
+
+// Two runs at once whose proposals are the same names: each new name is
+// taken once, and no file is lost, also where the check and the rename are
+// two steps.
+TEST_P(EveryVolume, TwoRunsAtOnceLoseNoFile) {
+  std::vector<std::string> options = GetParam().options;
+  options.insert(options.end(), {"--threads", "--delay-absent-ms=5"});
+  ASSERT_NO_FATAL_FAILURE(mount(options));
+  constexpr int PAIRS = 12;
+  std::map<std::string, std::string> before;
+  for (int i = 0; i < PAIRS; ++i) {
+    const std::string n = std::to_string(i);
+    for (const char* tag : {"x264", "AAC"}) {
+      const std::string name = "p" + n + " [" + tag + "].mkv";
+      touch(name, name);
+      before[name] = name;
+    }
+  }
+  const fs::path answers = io_ / "answers";
+  std::string yes;
+  for (int i = 0; i < 2 * PAIRS; ++i) yes += "y\n";
+  write_file(answers, yes);
+  std::vector<pid_t> runs;
+  for (const char* pattern : {"*x264].mkv", "*AAC].mkv"}) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(open(answers.c_str(), O_RDONLY), 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(work_.c_str()) != 0) _exit(126);
+      execl(binary_.c_str(), binary_.c_str(), pattern, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    runs.push_back(pid);
+  }
+  for (const pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::multiset<std::string> contents, expected;
+  for (const auto& [name, text] : files()) contents.insert(text);
+  for (const auto& [name, text] : before) expected.insert(text);
+  EXPECT_EQ(contents, expected);
+  std::size_t renamed_names = 0;
+  for (const auto& [name, text] : files()) renamed_names += name.find('[') == std::string::npos;
+  EXPECT_EQ(renamed_names, static_cast<std::size_t>(PAIRS));
+}
+
+// A new name over the folder's limit is never handed to the file system,
+// which would lose the file (as fusefat does).
+TEST_F(OnTestFs, RefusesANameOverTheFoldersLimit) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--no-links", "--name-max=40"}));
+  const std::string name = "[G]" + std::string(37, 'a'), proposed = std::string(37, 'a') + " [G]";
+  touch(name, "long");
+  const outcome r = run({name}, "y\n");
+  EXPECT_EQ(r.out, renamed(name, proposed));
+  EXPECT_EQ(r.err, TOO_LONG);
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{name, "long"}}));
+}
+
+TEST_F(OnTestFs, SaysWhenAListingsNameIsOverTheFoldersLimit) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--name-max=9"}));
+  touch("[G] a.mkv", "A");
+  const outcome r = run({"[G] a.mkv"}, "y\n");
+  EXPECT_EQ(r.out, could_not_open("[G] a.mkv"));
+  EXPECT_EQ(r.err, TOO_LONG);
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[G] a.mkv", "A"}}));
+}
+
+// A FUSE file system that answers ENOENT to the listing's open now and then,
+// as ntfs-3g does while another process renames over the name: the open is
+// tried again, a bounded number of times.
+TEST_F(OnTestFs, OpensAListingAgainAfterENOENT) {
+  const struct {
+    const char* refusals;
+    bool located;
+  } cases[] = {{"3", true}, {"1000", false}};
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(mount({std::string("--enoent-on-open=") + c.refusals}));
+    touch("[G] a.mkv", "A");
+    const outcome r = run({"[G] a.mkv"}, "n\n");
+    EXPECT_EQ(r.out.starts_with("Could not locate"), !c.located) << c.refusals << ": " << r.out;
+    testfs::stop(fs_);
+    fs::remove(backing_ / "[G] a.mkv");
+  }
+}
+
+// Where the new name is a hard link of the file, made by another run, the
+// rename is refused as any taken name is: only names that differ in letter
+// case alone go through a name of the program's own.
+TEST_F(OnTestFs, ATakenNameThatIsAHardLinkIsNoCaseOnlyRename) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--refuse-unlink"}));
+  touch("a.mkv", "A");
+  fs::create_hard_link(backing_ / "a.mkv", backing_ / "b.mkv");
+  EXPECT_EQ(ren_here("a.mkv", "b.mkv"), DUPLICATE);
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a.mkv", "A"}, {"b.mkv", "A"}}));
+}
+
 // Another process moves a file onto the old name between the hard link and
 // the removal of the old name: that file is not the one renamed, and stays.
 TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameMeanwhile) {
@@ -91,6 +217,24 @@ TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameMeanwhile) {
   const outcome r = run({"[G] a [x264].mkv"}, "y\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[G] a [x264].mkv", "not renamed"}, {"a [G].mkv", "A"}}));
+}
+
+// The same on a later rename of the run, once hard links have shown that
+// they work and the old name is checked against the file the lookup found.
+TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameOnALaterRename) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--swap-on-link=other"}));
+  touch("[G] a [x264].mkv", "A");
+  touch("[G] b [x264].mkv", "B");
+  int prompts = 0;
+  run_options o;
+  o.at_prompt = [&](const std::string&) {
+    if (++prompts == 2) write_file(backing_ / "other", "not renamed");
+    return reply{"y\n"};
+  };
+  const outcome r = run({"*.mkv"}, "", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{
+                         {"[G] b [x264].mkv", "not renamed"}, {"a [G].mkv", "A"}, {"b [G].mkv", "B"}}));
 }
 
 // When a rename cannot be undone, the message says where the file is now.

@@ -46,7 +46,7 @@ void review_file(std::string_view name, session& run) {
   // A rename happens only once its command has been shown.
   if (std::fflush(stdout) != 0) return;
   const std::string_view names[] = {name, proposed};
-  platform::run_ren({verb::ren, names, {}});
+  platform::run_ren({verb::ren, names, {}}, run.lookup);
 }
 
 } // namespace tagnix

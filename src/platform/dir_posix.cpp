@@ -115,6 +115,10 @@ void list_word(std::string_view word, verb what, listing_out& out) {
           path.c_str(), [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
+      folder_names& folder = out.folder;
+      folder.found = path;
+      folder.found_dev = static_cast<unsigned long long>(st.st_dev);
+      folder.found_ino = static_cast<unsigned long long>(st.st_ino);
       std::string stored;
       const std::string_view name =
           slash == std::string_view::npos ? stored_name(word, st, out.folder, stored) : word.substr(slash + 1);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "posix.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -75,6 +76,8 @@ const char* open_message(int error) {
   case EDQUOT:
   case EIO:
     return listing_message(error);
+  case ENAMETOOLONG:
+    return TOO_LONG;
   default:
     return NO_PATH;
   }
@@ -210,6 +213,7 @@ bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t
 void flush_listing(lookup_listing& listing) {
   lookup_state* lookup = listing.os.get();
   if (!lookup) return;
+  forget_stored_names(lookup->folder);
   if (!lookup->unwritten) {
     if (lookup->fd < 0 || named_open(listing.name, *lookup)) return;
     close_open(*lookup);
@@ -231,21 +235,27 @@ void take_rest_from(listing_reader& reader, directory_state& directory, int fd) 
 }
 
 void close_listing(lookup_listing& listing) {
-  if (listing.os) close_open(*listing.os);
+  if (!listing.os) return;
+  close_open(*listing.os);
+  close_folder(listing.os->folder);
 }
 
 void close_listing(directory_listing& listing) {
   listing.reader.read_rest = nullptr;
-  if (listing.os) close_rest(*listing.os);
+  if (!listing.os) return;
+  close_rest(*listing.os);
+  close_folder(listing.os->folder);
 }
 
 void state_deleter::operator()(lookup_state* state) const {
   close_open(*state);
+  close_folder(state->folder);
   delete state;
 }
 
 void state_deleter::operator()(directory_state* state) const {
   close_rest(*state);
+  close_folder(state->folder);
   delete state;
 }
 

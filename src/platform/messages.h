@@ -17,6 +17,8 @@ inline constexpr const char* NO_SPACE = "There is not enough space on the disk."
 inline constexpr const char* NO_MEMORY = "Not enough memory resources are available to process this command.";
 inline constexpr const char* CANNOT_OPEN = "The system cannot open the file.";
 inline constexpr const char* DEVICE_ERROR = "The request could not be performed because of an I/O device error.";
+inline constexpr const char* TOO_LONG = "The filename or extension is too long.";
+inline constexpr const char* NOT_SUPPORTED = "The request is not supported.";
 inline constexpr const char* IN_USE = "The process cannot access the file because it is being used by another process.";
 // No interpreter could be started (Windows).
 inline constexpr const char* NO_INTERPRETER = "The system cannot find the file specified.";
@@ -30,8 +32,8 @@ inline constexpr const char* WINE_SHARING = "Sharing violation.";
 
 // Every line a ren may say instead of renaming, on either platform.
 inline constexpr std::string_view REN_REFUSALS[] = {
-    DUPLICATE,      SYNTAX,    DENIED,       BAD_NAME,    NO_PATH,      NO_SPACE,     IN_USE,
-    NO_INTERPRETER, NO_MEMORY, DEVICE_ERROR, WINE_EXISTS, WINE_INVALID, WINE_SHARING,
+    DUPLICATE, SYNTAX,       DENIED,   BAD_NAME,      NO_PATH,     NO_SPACE,     IN_USE,       NO_INTERPRETER,
+    NO_MEMORY, DEVICE_ERROR, TOO_LONG, NOT_SUPPORTED, WINE_EXISTS, WINE_INVALID, WINE_SHARING,
 };
 
 } // namespace tagnix::platform

@@ -67,9 +67,14 @@ struct directory_listing {
 bool run_dir(const command& c, lookup_listing& listing);
 bool run_dir(const command& c, directory_listing& listing);
 
-// Carries out a ren command; its outcome is not reported but told on
-// standard error, as the interpreter would. A new name that no listing line
-// could carry (a line feed, a carriage return at its end) is refused.
+// Carries out a ren command in the folder of `learnt`'s lookups, by what
+// they have learnt of it (POSIX: its way to rename, the file the last
+// lookup found); its outcome is not reported but told on standard error, as
+// the interpreter would. A new name that no listing line could carry (a line
+// feed, a carriage return at its end) is refused.
+void run_ren(const command& c, lookup_listing& learnt);
+
+// A ren on its own, learning nothing for later.
 void run_ren(const command& c);
 
 // The message with which run_ren refuses `c` without trying it (a name with a

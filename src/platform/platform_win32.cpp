@@ -224,6 +224,8 @@ const char* ren_refusal(const command& c) {
   return interpreter_text(c) ? nullptr : SYNTAX;
 }
 
+void run_ren(const command& c, lookup_listing&) { run_ren(c); }
+
 void run_ren(const command& c) {
   std::fflush(stdout);
   if (const char* refusal = ren_refusal(c)) {

@@ -89,7 +89,10 @@ bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t
 void take_rest_from(listing_reader& reader, directory_state& directory, int fd);
 
 // The ren command: renames inside the current folder, never over an existing
-// entry.
-void ren(const command& c);
+// entry, by the way `folder` has learnt.
+void ren(const command& c, folder_names& folder);
+
+// What the interpreter says when a rename fails with `error`.
+const char* ren_message(int error);
 
 } // namespace tagnix::platform

@@ -10,10 +10,13 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dir_match.h"
 #include "posix.h"
+#include "stored_name.h"
 
 namespace tagnix::platform {
 
@@ -22,26 +25,9 @@ namespace {
 // A rename that could not be undone has been told about already.
 constexpr int TOLD = -1;
 
-const char* message_for(int error) {
-  switch (error) {
-  case EACCES:
-  case EPERM:
-  case EROFS:
-    return DENIED;
-  case ENAMETOOLONG:
-  case EILSEQ:
-    return BAD_NAME;
-  default:
-    return DUPLICATE;
-  }
-}
-
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool leads_to(const char* name, const struct stat& file) {
-  struct stat st;
-  return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, file);
-}
+bool stat_of(const char* name, struct stat& st) { return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0; }
 
 // Where the file system has no hard links, as FAT and exFAT under FUSE. Linux
 // before 6.15 answers ENOSYS for a FUSE file system without link(), later
@@ -50,60 +36,129 @@ bool no_hard_links(int error) {
   return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
+// Runs on one machine take turns under an advisory lock on the folder
+// itself, which leaves nothing behind: true when it is held. Another program,
+// or another machine on a network share, does not wait for it.
+bool lock(folder_names& folder) {
+  if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.lock_fd < 0) return false;
+  int r;
+  while ((r = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
+}
+
+void unlock(const folder_names& folder, bool held) {
+  if (held) flock(folder.lock_fd, LOCK_UN);
+}
+
 // No exclusive rename and no hard links: the target is checked to be absent
-// and then renamed onto, as mv -n does. Only here can a file that another
-// process creates in between be replaced.
+// and then renamed onto, as mv -n does; under the lock, so that two runs
+// never both find a name free.
 int check_then_rename(const char* from, const char* to) {
   struct stat st;
-  if (fstatat(AT_FDCWD, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (stat_of(to, st)) return EEXIST;
   if (errno != ENOENT) return errno;
   return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
 }
 
-// A hard link fails atomically when the target exists. The old name is then
-// removed only while it still leads to the linked file: a file that another
-// process has moved there meanwhile stays.
-int link_then_unlink(const char* from, const char* to) {
-  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) return no_hard_links(errno) ? check_then_rename(from, to) : errno;
-  struct stat linked;
-  if (fstatat(AT_FDCWD, to, &linked, AT_SYMLINK_NOFOLLOW) != 0 || !leads_to(from, linked)) return 0;
+int locked_check_then_rename(const char* from, const char* to, folder_names& folder) {
+  const bool held = lock(folder);
+  const int error = check_then_rename(from, to);
+  unlock(folder, held);
+  return error;
+}
+
+// The old name goes once the new one is made; where it cannot, neither does
+// the new one.
+int unlink_old(const char* from, const char* to) {
   if (unlinkat(AT_FDCWD, from, 0) == 0) return 0;
   const int error = errno;
+  if (unlinkat(AT_FDCWD, to, 0) == 0) return error;
+  say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
+  return TOLD;
+}
+
+bool found_by_lookup(const struct stat& st, const folder_names& folder) {
+  return static_cast<unsigned long long>(st.st_dev) == folder.found_dev &&
+         static_cast<unsigned long long>(st.st_ino) == folder.found_ino;
+}
+
+// A hard link fails atomically when the target exists. The old name is then
+// removed only while it still leads to the linked file: a file that another
+// process has moved there meanwhile stays. Until a link has shown both its
+// names as one file, the old name is looked at before as well: where the two
+// names of one file report different inode numbers (sshfs), nothing proves
+// that a name still leads to the file, so the new name is taken back and
+// the folder renames by the check from then on. Once links are proven, the
+// old name that still leads to the file the lookup found needs one check
+// after the link, not two (ntfs-3g, strace -c over 500 files: 4 file-system
+// calls a file with the lookup instead of 5).
+// Until then it runs under the lock: another run may already rename by the
+// check, and its rename must not meet a link that is taken back.
+int link_then_unlink(const char* from, const char* to, folder_names& folder) {
+  const bool proven = folder.way == rename_way::link;
+  struct stat before;
+  if (!proven && !stat_of(from, before)) return errno;
+  if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
+    const int error = errno;
+    if (!no_hard_links(error)) return error;
+    // A folder has no hard link on any file system.
+    if (!proven && !S_ISDIR(before.st_mode)) folder.way = rename_way::check;
+    return proven ? locked_check_then_rename(from, to, folder) : check_then_rename(from, to);
+  }
+  struct stat linked, old;
+  if (!stat_of(from, old)) return 0;
+  if (proven && folder.found == from && found_by_lookup(old, folder)) return unlink_old(from, to);
+  if (!stat_of(to, linked)) return 0;
+  if (same_file(linked, old)) {
+    folder.way = rename_way::link;
+    return unlink_old(from, to);
+  }
+  if (proven || !same_file(before, old)) return 0;
   if (unlinkat(AT_FDCWD, to, 0) != 0) {
     say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
     return TOLD;
   }
-  return error;
+  folder.way = rename_way::check;
+  return check_then_rename(from, to);
 }
 
 // Renames without ever replacing an existing entry: 0, TOLD or the errno.
-int rename_exclusive(const char* from, const char* to) {
+int rename_exclusive(const char* from, const char* to, folder_names& folder) {
+  if (folder.way == rename_way::unknown || folder.way == rename_way::exclusive) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
 #elif defined(__APPLE__)
-  if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
-  if (errno != ENOTSUP && errno != EINVAL) return errno;
+    if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
+    if (errno != ENOTSUP && errno != EINVAL) return errno;
 #endif
+    folder.way = rename_way::no_exclusive;
+  }
+  if (folder.way == rename_way::check) return locked_check_then_rename(from, to, folder);
   const sigset_t before = hold_signals();
-  const int error = link_then_unlink(from, to);
+  const bool held = folder.way != rename_way::link && lock(folder);
+  const int error = link_then_unlink(from, to, folder);
+  unlock(folder, held);
   release_signals(before);
   return error;
 }
 
 // On a case-insensitive volume `Show.MKV` -> `Show.mkv` finds the target
-// taken by the file itself: go through a name of our own.
-int rename_case_only(const char* from, const char* to) {
-  struct stat file;
-  if (fstatat(AT_FDCWD, from, &file, AT_SYMLINK_NOFOLLOW) != 0 || !leads_to(to, file)) return EEXIST;
+// taken by the file itself: go through a name of our own. Only for names
+// that differ in letter case alone, and only where the new spelling is no
+// entry of its own: a hard link that another run has just made is one.
+int rename_case_only(const char* from, const char* to, folder_names& folder) {
+  if (!equal_folded(from, to) || !spells_same_entry(from, to)) return EEXIST;
   const sigset_t before = hold_signals();
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
-    error = rename_exclusive(from, temp.c_str());
+    error = rename_exclusive(from, temp.c_str(), folder);
     if (error != 0) continue;
-    error = rename_exclusive(temp.c_str(), to);
-    if (error > 0 && rename_exclusive(temp.c_str(), from) != 0) {
+    error = rename_exclusive(temp.c_str(), to, folder);
+    if (error > 0 && rename_exclusive(temp.c_str(), from, folder) != 0) {
       say(("The file is now named \"" + temp + "\".").c_str());
       error = TOLD;
     }
@@ -113,9 +168,24 @@ int rename_case_only(const char* from, const char* to) {
   return error;
 }
 
+// The folder's name limit, asked once a run.
+bool fits(std::string_view name, folder_names& folder) {
+  if (folder.name_max == 0) {
+    errno = 0;
+    const long limit = pathconf(".", _PC_NAME_MAX);
+    folder.name_max = limit > 0 ? limit : -1;
+  }
+  return folder.name_max < 0 || name.size() <= static_cast<std::size_t>(folder.name_max);
+}
+
 } // namespace
 
-void ren(const command& c) {
+void close_folder(folder_names& folder) {
+  if (folder.lock_fd >= 0) close(folder.lock_fd);
+  folder.lock_fd = -1;
+}
+
+void ren(const command& c, folder_names& folder) {
   if (c.words.size() != 2) {
     say(SYNTAX);
     return;
@@ -127,10 +197,16 @@ void ren(const command& c) {
     say(SYNTAX);
     return;
   }
+  // A name over the limit is never handed over: fusefat then loses the file,
+  // and fuse2fs corrupts the folder.
+  if (!fits(to, folder)) {
+    say(TOO_LONG);
+    return;
+  }
   const std::string from_text(from), to_text(to);
-  int error = rename_exclusive(from_text.c_str(), to_text.c_str());
-  if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str());
-  if (error > 0) say(message_for(error));
+  int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
+  if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
+  if (error > 0) say(ren_message(error));
 }
 
 } // namespace tagnix::platform

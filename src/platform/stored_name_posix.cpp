@@ -18,9 +18,19 @@ namespace tagnix::platform {
 
 namespace {
 
+// Calls `each` with every entry of the current folder; false when it cannot
+// be read.
+template <typename Each> bool scan(Each each) {
+  DIR* d = opendir(".");
+  if (!d) return false;
+  while (const dirent* e = readdir(d)) each(*e);
+  closedir(d);
+  return true;
+}
+
 #ifdef __APPLE__
 letter_case probe(std::string_view, const struct stat&) {
-  return pathconf(".", _PC_CASE_SENSITIVE) == 0 ? letter_case::ignored : letter_case::kept;
+  return pathconf(".", _PC_CASE_SENSITIVE) == 0 ? letter_case::ignored : letter_case::matters;
 }
 
 std::string_view lookup_stored(std::string_view word, const struct stat&, folder_names&, std::string& buffer) {
@@ -41,10 +51,11 @@ std::string_view lookup_stored(std::string_view word, const struct stat&, folder
   return buffer;
 }
 #else
-// The word with the case of its ASCII letters turned over leads to the same
-// entry only where the folder ignores case (or, rarely, to a hard link of
-// the entry: the scan then finds the word itself).
-letter_case probe(std::string_view word, const struct stat& st) {
+// The word with the case of its ASCII letters turned over resolves on a
+// folder that ignores case; where it keeps case, it does only where both
+// spellings are entries of their own. The inode numbers cannot tell: exFAT
+// and FAT under FUSE give each spelling a number of its own.
+letter_case probe(std::string_view word, const struct stat&) {
   std::string flipped(word);
   for (char& c : flipped)
     if (c >= 'a' && c <= 'z')
@@ -53,41 +64,74 @@ letter_case probe(std::string_view word, const struct stat& st) {
       c = static_cast<char>(c - 'A' + 'a');
   if (flipped == word) return letter_case::unknown;
   struct stat other;
-  if (fstatat(AT_FDCWD, flipped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return letter_case::kept;
-  return other.st_dev == st.st_dev && other.st_ino == st.st_ino ? letter_case::ignored : letter_case::kept;
+  if (fstatat(AT_FDCWD, flipped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return letter_case::matters;
+  bool listed_word = false, listed_flipped = false;
+  if (!scan([&](const dirent& e) {
+        listed_word = listed_word || e.d_name == word;
+        listed_flipped = listed_flipped || e.d_name == flipped;
+      }))
+    return letter_case::unknown;
+  return listed_word && listed_flipped ? letter_case::matters : letter_case::ignored;
 }
 
-// The entry stored under the word itself, else the one of the same file
-// whose name differs only in letter case (ASCII, or beyond it where the
-// byte length is the same). One scan of the folder serves every lookup of a
-// name it saw, as long as that name still leads to the same file: a scan per
-// lookup made multiple file mode quadratic, 2,000 files 4.3-4.6 s against
-// 0.13-0.29 s where the folder keeps letter case (the tests' file system).
+// The entry stored under the word itself, else the one whose name equals the
+// word with ASCII letters folded: of several, the one with the file's inode
+// number, and where none can be told apart, one that is not the word, so
+// that the word is not located. Where no name folds so, the entry of the same
+// file whose name has the word's byte length (letter case beyond ASCII).
+// One scan of the folder serves every lookup of a name it saw, as long as
+// that name still leads to the same file where readdir gives inode numbers:
+// a scan per lookup made multiple file mode quadratic, 2,000 files 4.3-4.6 s
+// against 0.13-0.29 s where the folder keeps letter case (the tests' file
+// system).
 std::string_view lookup_stored(std::string_view word, const struct stat& st, folder_names& folder,
                                std::string& buffer) {
   const std::string name(word);
-  if (const auto seen = folder.inode_of.find(name); seen != folder.inode_of.end() && seen->second == st.st_ino)
+  if (const auto seen = folder.inode_of.find(name);
+      seen != folder.inode_of.end() && (!folder.listed_inodes || seen->second == st.st_ino))
     return word;
-  DIR* d = opendir(".");
-  if (!d) return word;
   folder.inode_of.clear();
-  bool folded = false;
-  buffer.clear();
-  while (const dirent* e = readdir(d)) {
-    const std::string_view entry = e->d_name;
-    folder.inode_of.emplace(entry, e->d_ino);
-    if (e->d_ino != st.st_ino || entry.size() != word.size() || folded || entry == word) continue;
-    folded = equal_folded(entry, word);
-    if (folded || buffer.empty()) buffer.assign(entry);
-  }
-  closedir(d);
-  const auto exact = folder.inode_of.find(name);
-  return (exact != folder.inode_of.end() && exact->second == st.st_ino) || buffer.empty() ? word
-                                                                                          : std::string_view(buffer);
+  folder.listed_inodes = false;
+  std::string folded, same_file;
+  bool exact = false, folded_by_inode = false;
+  if (!scan([&](const dirent& e) {
+        const std::string_view entry = e.d_name;
+        folder.inode_of.emplace(entry, e.d_ino);
+        const bool ours = e.d_ino == st.st_ino;
+        if (entry.size() != word.size()) return;
+        if (entry == word) {
+          exact = true;
+          folder.listed_inodes = folder.listed_inodes || ours;
+        } else if (equal_folded(entry, word)) {
+          folder.listed_inodes = folder.listed_inodes || ours;
+          if (folded.empty() || (ours && !folded_by_inode)) folded.assign(entry);
+          folded_by_inode = folded_by_inode || ours;
+        } else if (ours && same_file.empty()) {
+          same_file.assign(entry);
+        }
+      }))
+    return word;
+  if (exact) return word;
+  buffer = !folded.empty() ? folded : same_file;
+  return buffer.empty() ? word : std::string_view(buffer);
 }
 #endif
 
 } // namespace
+
+void forget_stored_names(folder_names& folder) { folder.inode_of.clear(); }
+
+bool spells_same_entry(std::string_view stored, std::string_view other) {
+  struct stat st;
+  const std::string spelled(other);
+  if (fstatat(AT_FDCWD, spelled.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool listed_stored = false, listed_other = false;
+  return scan([&](const dirent& e) {
+           listed_stored = listed_stored || e.d_name == stored;
+           listed_other = listed_other || e.d_name == other;
+         }) &&
+         listed_stored && !listed_other;
+}
 
 std::string_view stored_name(std::string_view word, const struct stat& st, folder_names& folder, std::string& buffer) {
   if (folder.folder_case == letter_case::unknown) folder.folder_case = probe(word, st);

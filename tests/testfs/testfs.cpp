@@ -6,12 +6,26 @@
 //   --no-links        a hard link is EPERM (as exFAT and FAT under FUSE)
 //   --fold-case       names are case-insensitive and case-preserving (ASCII)
 //   --delay-ms=N      every rename, link and unlink takes N ms more
+//   --threads         calls are served side by side, not one at a time
+//   --delay-absent-ms=N  a lookup of a name that is not there takes N ms more:
+//                     with --threads, two processes' checks then overlap
 //   --swap-on-link=F  right after a hard link, the backing file F is moved
 //                     onto the link's source, as another process could
 //   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
 //   --refuse-unlink   every unlink is EACCES
 //   --term-after-link SIGTERM to the caller of every hard link, once it is made
 //   --term-after-rename-to=P  the same after a rename to a name that begins with P
+//   --inode-per-path  each stored name has an inode number of its own, hard
+//                     links too (as sshfs)
+//   --inode-per-spelling  each spelling of a name has an inode number of its
+//                     own (as exFAT and FAT under FUSE, with --fold-case)
+//   --no-readdir-ino  readdir gives no inode numbers
+//   --enoent-on-open=N  the first N opens of a name that begins with tagnix
+//                     answer ENOENT, as ntfs-3g does while another process
+//                     renames over the name
+//   --name-max=N      names of at most N bytes: a longer one is ENAMETOOLONG,
+//                     but a rename to one removes the source and answers EIO
+//                     (as fusefat)
 //
 // It runs in the foreground until it is unmounted or gets SIGTERM.
 #define FUSE_USE_VERSION 31
@@ -21,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +45,7 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "paths.h"
@@ -42,11 +58,19 @@ struct options {
   bool no_links = false;
   bool fold_case = false;
   std::string delay_ms;
+  bool threads = false;
+  std::string delay_absent_ms;
   std::string swap_on_link;
   std::string refuse_rename_from;
   bool refuse_unlink = false;
   bool term_after_link = false;
   std::string term_after_rename_to;
+  bool inode_per_path = false;
+  bool inode_per_spelling = false;
+  bool no_readdir_ino = false;
+  std::string enoent_on_open;
+  std::string name_max;
+  int enoent_given = 0;
 };
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
@@ -64,6 +88,26 @@ void delay() {
 
 int result(int r) { return r < 0 ? -errno : 0; }
 
+// The inode number of a path (without its leading slash) where numbers go
+// by name: by the stored name, or by the spelling asked.
+ino_t inode_by_name(std::string_view asked, std::string_view stored) {
+  return static_cast<ino_t>(std::hash<std::string_view>{}(opt().inode_per_spelling ? asked : stored) | 2);
+}
+
+bool by_name() { return opt().inode_per_path || opt().inode_per_spelling; }
+
+bool too_long(const char* path) {
+  return !opt().name_max.empty() && base_of(path).size() > static_cast<std::size_t>(std::atoi(opt().name_max.c_str()));
+}
+
+// The next open of a listing file answers ENOENT, while any are left.
+bool refuse_open(const char* path) {
+  if (opt().enoent_on_open.empty() || !base_of(path).starts_with("tagnix")) return false;
+  if (opt().enoent_given >= std::atoi(opt().enoent_on_open.c_str())) return false;
+  ++opt().enoent_given;
+  return true;
+}
+
 void* fs_init(fuse_conn_info*, fuse_config* cfg) {
   cfg->use_ino = 1;
   cfg->hard_remove = 1;
@@ -74,8 +118,19 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 }
 
 int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
-  if (fi) return result(fstat(static_cast<int>(fi->fh), st));
-  return result(fstatat(opt().root, backing(path).c_str(), st, AT_SYMLINK_NOFOLLOW));
+  const std::string stored = path ? backing(path) : std::string();
+  const int r = fi ? result(fstat(static_cast<int>(fi->fh), st))
+                   : result(fstatat(opt().root, stored.c_str(), st, AT_SYMLINK_NOFOLLOW));
+  if (r == -ENOENT && !opt().delay_absent_ms.empty())
+    usleep(static_cast<useconds_t>(std::atoi(opt().delay_absent_ms.c_str())) * 1000);
+  if (r == 0 && path && by_name() && std::string_view(path) != "/") st->st_ino = inode_by_name(path + 1, stored);
+  return r;
+}
+
+int fs_statfs(const char*, struct statvfs* st) {
+  const int r = result(fstatvfs(opt().root, st));
+  if (r == 0 && !opt().name_max.empty()) st->f_namemax = static_cast<unsigned long>(std::atoi(opt().name_max.c_str()));
+  return r;
 }
 
 int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
@@ -87,17 +142,23 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
     close(fd);
     return -error;
   }
+  const std::string folder = backing(path);
   while (const dirent* e = readdir(d)) {
     struct stat st {};
     st.st_ino = e->d_ino;
+    if (by_name()) {
+      const std::string entry = join(folder, e->d_name);
+      st.st_ino = inode_by_name(entry, entry);
+    }
     st.st_mode = static_cast<mode_t>(e->d_type << 12);
-    if (fill(buf, e->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
+    if (fill(buf, e->d_name, opt().no_readdir_ino ? nullptr : &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
   }
   closedir(d);
   return 0;
 }
 
 int fs_open(const char* path, fuse_file_info* fi) {
+  if (refuse_open(path)) return -ENOENT;
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
@@ -105,6 +166,8 @@ int fs_open(const char* path, fuse_file_info* fi) {
 }
 
 int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
+  if (refuse_open(path)) return -ENOENT;
+  if (too_long(path)) return -ENAMETOOLONG;
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags | O_CREAT, mode);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
@@ -136,7 +199,10 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
   return result(fchmodat(opt().root, backing(path).c_str(), mode, 0));
 }
 
-int fs_mkdir(const char* path, mode_t mode) { return result(mkdirat(opt().root, backing(path).c_str(), mode)); }
+int fs_mkdir(const char* path, mode_t mode) {
+  if (too_long(path)) return -ENAMETOOLONG;
+  return result(mkdirat(opt().root, backing(path).c_str(), mode));
+}
 
 int fs_rmdir(const char* path) { return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR)); }
 
@@ -154,6 +220,7 @@ int term_caller() {
 int fs_link(const char* from, const char* to) {
   delay();
   if (opt().no_links) return -EPERM;
+  if (too_long(to)) return -ENAMETOOLONG;
   const std::string source = backing(from);
   if (linkat(opt().root, source.c_str(), opt().root, backing(to).c_str(), 0) != 0) return -errno;
   if (!opt().swap_on_link.empty()) renameat(opt().root, opt().swap_on_link.c_str(), opt().root, source.c_str());
@@ -164,6 +231,7 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   delay();
   if (flags != 0 && opt().no_noreplace) return -EINVAL;
   const std::string source = backing(from);
+  if (too_long(to)) return unlinkat(opt().root, source.c_str(), 0) == 0 ? -EIO : -errno;
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
   const int root = opt().root;
   const std::string target = backing(to);
@@ -187,12 +255,19 @@ int main(int argc, char** argv) {
                                                            {"--no-links", &options::no_links},
                                                            {"--fold-case", &options::fold_case},
                                                            {"--refuse-unlink", &options::refuse_unlink},
-                                                           {"--term-after-link", &options::term_after_link}};
+                                                           {"--term-after-link", &options::term_after_link},
+                                                           {"--inode-per-path", &options::inode_per_path},
+                                                           {"--inode-per-spelling", &options::inode_per_spelling},
+                                                           {"--no-readdir-ino", &options::no_readdir_ino},
+                                                           {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},
+      {"--delay-absent-ms=", &options::delay_absent_ms},
       {"--swap-on-link=", &options::swap_on_link},
       {"--refuse-rename-from=", &options::refuse_rename_from},
-      {"--term-after-rename-to=", &options::term_after_rename_to}};
+      {"--term-after-rename-to=", &options::term_after_rename_to},
+      {"--enoent-on-open=", &options::enoent_on_open},
+      {"--name-max=", &options::name_max}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;
@@ -217,6 +292,7 @@ int main(int argc, char** argv) {
   fuse_operations ops{};
   ops.init = fs_init;
   ops.getattr = fs_getattr;
+  ops.statfs = fs_statfs;
   ops.readdir = fs_readdir;
   ops.open = fs_open;
   ops.create = fs_create;
@@ -233,6 +309,8 @@ int main(int argc, char** argv) {
   std::string self = argv[0];
   char fg[] = "-f", single[] = "-s", o_flag[] = "-o";
   char mount_options[] = "auto_unmount,fsname=tagnix-testfs,subtype=tagnix-testfs";
-  std::vector<char*> args = {self.data(), rest[1], fg, single, o_flag, mount_options, nullptr};
+  std::vector<char*> args = {self.data(), rest[1], fg, o_flag, mount_options};
+  if (!o.threads) args.push_back(single);
+  args.push_back(nullptr);
   return fuse_main(static_cast<int>(args.size()) - 1, args.data(), &ops, &o);
 }

@@ -1,0 +1,37 @@
+// What a failed rename says, for each answer a file system gives, FUSE file
+// systems' odd ones among them.
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix.h"
+
+namespace tagnix::platform {
+namespace {
+
+TEST(RenMessage, SaysWhatTheInterpreterWould) {
+  const struct {
+    int error;
+    const char* said;
+  } cases[] = {
+      {EEXIST, DUPLICATE},
+      {ENOENT, DUPLICATE},
+      {ENOTEMPTY, DUPLICATE},
+      {EACCES, DENIED},
+      {EPERM, DENIED},
+      {EROFS, DENIED},
+      {ENAMETOOLONG, TOO_LONG},
+      {EBADMSG, BAD_NAME},
+      {EILSEQ, BAD_NAME}, // sshfs: EBADMSG for a long name
+      {ENOSPC, NO_SPACE},
+      {EDQUOT, NO_SPACE},
+      {EIO, DEVICE_ERROR},
+      {ENOSYS, NOT_SUPPORTED},
+      {EOPNOTSUPP, NOT_SUPPORTED},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(ren_message(c.error), c.said) << c.error;
+}
+
+} // namespace
+} // namespace tagnix::platform
