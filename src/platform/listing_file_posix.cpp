@@ -146,7 +146,7 @@ bool open_destination(const char* name, lookup_state* lookup, destination& to) {
   close(fd);
   std::string stem = ".";
   stem.append(name).append("-").append(std::to_string(getpid())).append("-");
-  to.held.emplace();
+  to.signals.emplace();
   for (int attempt = 0; attempt < 100; ++attempt) {
     to.temp = stem + std::to_string(attempt);
     fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
@@ -154,7 +154,7 @@ bool open_destination(const char* name, lookup_state* lookup, destination& to) {
   }
   if (fd < 0) {
     const int error = errno;
-    to.held.reset();
+    to.signals.reset();
     say(listing_message(error));
     return false;
   }
@@ -201,7 +201,7 @@ bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t
     close(to.fd);
     unlinkat(AT_FDCWD, to.temp.c_str(), 0);
   }
-  to.held.reset();
+  to.signals.reset();
   if (error != 0) {
     say(listing_message(error));
     return false;

@@ -26,9 +26,9 @@ inline constexpr const char* DIRECTORY_LISTING = "tagnix2.tmp";
 struct listing_reader {
   std::string bytes{}; // the listing, or the part of it read so far
   std::size_t at = 0;  // where the next line begins in `bytes`
-  // Reads the rest of the listing from `at` on: the count read, 0 at the
-  // end, or -1 when it cannot be read (told). Empty once the rest is read,
-  // or when `bytes` reach to the end of the listing.
+  // Reads the rest of the listing from the offset given: the count read, 0
+  // at the end, or -1 when it cannot be read (told). Empty once the rest is
+  // read, or when `bytes` reach to the end of the listing.
   std::function<long long(char* to, std::size_t size, unsigned long long at)> read_rest{};
   unsigned long long rest_at = 0; // where the rest's next read begins
 };
@@ -58,9 +58,9 @@ struct directory_listing {
 };
 
 // Carries out a dir command into `listing` (c.listing, as it is shown, is
-// the listing's name) and returns when it has finished. True when the listing's
-// reader holds the listing (a lookup listing too long to hold: its first
-// line); false when no whole listing was made or written, which is told on
+// the listing's name) and returns when it has finished. True when the
+// listing's reader holds the listing (a lookup listing too long to hold: its
+// first line); false when no whole listing was made or written, which is told on
 // standard error as the interpreter would, as is every other failure. The
 // listing file stays behind. Standard output is flushed before the command
 // says anything.

@@ -46,10 +46,10 @@ struct destination {
   int fd = -1;
   bool in_place = false;
   std::string temp{};
-  std::optional<signals_held> held{};
+  std::optional<signals_held> signals{};
 };
 
-// The lookup listing's state from one lookup to the next. Its file is kept
+// The lookup listing's state from one lookup to the next. Its file stays
 // open: each write of it is then made in place without an open and a close
 // of it. Measured with `yes y | tagnix "*.mkv"` at 100,000 files against an
 // open per lookup: 6.5 us less per file on tmpfs (12.7 against 19.2), 5 to
