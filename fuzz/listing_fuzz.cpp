@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/take_line.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::vector<std::string> model(std::string_view data) {
 
 // The listing's rest as a file would give it, in short reads of 1 to 7 bytes.
 std::string_view rest;
-long long read_rest(int, char* to, std::size_t size, unsigned long long at) {
+long long read_rest(char* to, std::size_t size, unsigned long long at) {
   if (at >= rest.size()) return 0;
   const std::size_t n =
       std::min({size, rest.size() - static_cast<std::size_t>(at), static_cast<std::size_t>(1 + at % 7)});
@@ -66,7 +67,7 @@ long long read_rest(int, char* to, std::size_t size, unsigned long long at) {
   return static_cast<long long>(n);
 }
 
-void check(tagnix::platform::listing_file& listing, const std::vector<std::string>& expected) {
+void check(tagnix::platform::listing_reader& listing, const std::vector<std::string>& expected) {
   std::size_t index = 0;
   // The line already holds something: the reader must replace it, not append.
   std::string line = "stale";
@@ -86,14 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> expected = model(bytes);
 
   // Held whole in memory, as a listing that was just written is.
-  tagnix::platform::listing_file held{"held"};
+  tagnix::platform::listing_reader held;
   held.bytes.assign(bytes);
   check(held, expected);
 
   // Read from its file a part at a time, as a long listing is.
   rest = bytes;
-  tagnix::platform::listing_file long_one{"long"};
-  long_one.complete = false;
+  tagnix::platform::listing_reader long_one;
   long_one.read_rest = read_rest;
   check(long_one, expected);
   return 0;

@@ -35,7 +35,7 @@ protected:
   // The listing as the file holds it; the listing that run_dir handed back
   // must be the same bytes.
   static std::string dir(std::vector<std::string_view> words, verb what = verb::dir_patterns) {
-    listing_file file{DIRECTORY_LISTING};
+    directory_listing file;
     const bool listed = run_dir({what, words, DIRECTORY_LISTING}, file);
     std::string handed;
     for (std::string line; listed && read_listing_line(file, line);) handed += line + "\n";
@@ -121,7 +121,7 @@ TEST_F(DirCommand, NeverWritesThroughASymbolicLink) {
   touch("elsewhere", "keep\n");
   fs::create_symlink("elsewhere", DIRECTORY_LISTING);
   touch("a.mkv");
-  listing_file file{DIRECTORY_LISTING};
+  directory_listing file;
   const std::string_view words[] = {"a.mkv"};
   EXPECT_FALSE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file));
   EXPECT_EQ(slurp("elsewhere"), "keep\n");
@@ -140,7 +140,7 @@ TEST_F(DirCommand, ReplacesTheDirectoryListing) {
   touch("a.mkv");
   touch("b.mkv");
   const std::string_view words[] = {"*.mkv"};
-  listing_file first{DIRECTORY_LISTING};
+  directory_listing first;
   ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, first));
   std::ifstream reader(DIRECTORY_LISTING);
   fs::remove("a.mkv");
@@ -166,7 +166,7 @@ TEST_F(DirCommand, ReadsALongListingFromItsOwnFile) {
     expected += name + "\n";
   }
   const std::string_view words[] = {"*.mkv"};
-  listing_file file{DIRECTORY_LISTING};
+  directory_listing file;
   ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file));
   EXPECT_EQ(slurp(DIRECTORY_LISTING), expected);
   touch("other.tmp", "other\n");
@@ -180,17 +180,19 @@ TEST_F(DirCommand, ReadsALongListingFromItsOwnFile) {
 // A file that shares the listing file (a hard link) keeps what it holds.
 TEST_F(DirCommand, ReplacesAListingFileWithAnotherName) {
   touch("a.mkv");
-  for (const char* listing : {LOOKUP_LISTING, DIRECTORY_LISTING}) {
+  auto check = [this](auto file) {
+    const char* listing = file.name;
     touch("other", "keep\n");
     fs::create_hard_link("other", listing);
-    listing_file file{listing, listing == std::string_view(LOOKUP_LISTING)};
     const std::string_view words[] = {"a.mkv"};
     EXPECT_TRUE(run_dir({verb::dir_name, words, listing}, file));
     close_listing(file);
     EXPECT_EQ(slurp("other"), "keep\n") << listing;
     EXPECT_EQ(slurp(listing), "a.mkv\n") << listing;
     EXPECT_EQ(fs::hard_link_count(listing), 1u) << listing;
-  }
+  };
+  check(lookup_listing{});
+  check(directory_listing{});
 }
 
 // The lookup listing is written in place through a descriptor kept from one
@@ -200,7 +202,7 @@ TEST_F(DirCommand, ReplacesAListingFileWithAnotherName) {
 TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
   touch("a.mkv");
   touch("long name.mkv");
-  listing_file file{LOOKUP_LISTING, true};
+  lookup_listing file;
   auto lookup = [&file](std::string_view name) {
     const std::string_view words[] = {name};
     std::string line = "(could not open)";
@@ -208,38 +210,38 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
     return line;
   };
   // The first lookup opens the file and writes it; later ones are written
-  // when settled, and never through a name that has moved meanwhile.
+  // when flushed, and never through a name that has moved meanwhile.
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
   EXPECT_EQ(lookup("a.mkv"), "a.mkv");
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
-  settle(file);
+  flush_listing(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
   EXPECT_EQ(lookup("missing"), "(no line)");
-  settle(file);
+  flush_listing(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "");
 
   fs::remove(LOOKUP_LISTING);
   EXPECT_EQ(lookup("a.mkv"), "a.mkv");
-  settle(file);
+  flush_listing(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
 
   fs::rename(LOOKUP_LISTING, "moved");
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
-  settle(file);
+  flush_listing(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");
   EXPECT_EQ(slurp("moved"), "a.mkv\n");
 
   fs::create_hard_link(LOOKUP_LISTING, "linked");
   EXPECT_EQ(lookup("a.mkv"), "a.mkv");
-  settle(file);
+  flush_listing(file);
   EXPECT_EQ(slurp(LOOKUP_LISTING), "a.mkv\n");
   EXPECT_EQ(slurp("linked"), "long name.mkv\n");
 
   fs::remove(LOOKUP_LISTING);
   fs::create_symlink("moved", LOOKUP_LISTING);
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
-  settle(file);
+  flush_listing(file);
   EXPECT_EQ(slurp("moved"), "a.mkv\n");
   EXPECT_EQ(lookup("a.mkv"), "(could not open)");
   EXPECT_EQ(slurp("moved"), "a.mkv\n");
@@ -248,7 +250,7 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
 
 TEST_F(DirCommand, AFolderIsNoListing) {
   fs::create_directory(LOOKUP_LISTING);
-  listing_file file{LOOKUP_LISTING, true};
+  lookup_listing file;
   const std::string_view words[] = {"x"};
   EXPECT_FALSE(run_dir({verb::dir_name, words, LOOKUP_LISTING}, file));
 }

@@ -11,7 +11,7 @@ namespace tagnix {
 
 // What a run keeps from one review to the next.
 struct session {
-  platform::listing_file lookup{platform::LOOKUP_LISTING, true};
+  platform::lookup_listing lookup;
   answers input;
 };
 

@@ -9,13 +9,13 @@ void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 // An answer already read ahead is taken without a wait, and then the prompt
 // goes out with what follows it (on a y, the rename command, which is shown
 // before the rename).
-int read_answer(answers& in, platform::listing_file* lookup) {
+int read_answer(answers& in, platform::lookup_listing* lookup) {
   int first = EOF;
   for (;;) {
     if (in.at == in.end) {
       if (in.ended) return first;
       // A person may be kept waiting from here on.
-      if (lookup) platform::settle(*lookup);
+      if (lookup) platform::flush_listing(*lookup);
       if (std::fflush(stdout) != 0) return EOF;
       in.at = 0;
       in.end = platform::read_input(in.buffer, sizeof in.buffer);

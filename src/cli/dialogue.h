@@ -63,8 +63,8 @@ struct answers {
 
 // Reads one whole line of standard input and returns its first character,
 // or EOF when input has ended before any character. Before a read that may
-// wait, `lookup` (when given) is settled and standard output is flushed; a
+// wait, `lookup` (when given) and standard output are flushed; a
 // prompt that could not be shown is not answered.
-int read_answer(answers& in, platform::listing_file* lookup);
+int read_answer(answers& in, platform::lookup_listing* lookup);
 
 } // namespace tagnix

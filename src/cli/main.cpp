@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     platform::say_out_of_memory();
   }
-  platform::settle(run.lookup);
+  platform::flush_listing(run.lookup);
   platform::close_listing(run.lookup);
   std::fflush(stdout);
   platform::console_end();

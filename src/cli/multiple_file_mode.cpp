@@ -19,8 +19,8 @@ void multiple_file_mode(std::string& word, bool multiple, session& run) {
     if (end > at) pieces.push_back(std::string_view(pattern).substr(at, end - at));
     at = end + 1;
   }
-  platform::listing_file listing{platform::DIRECTORY_LISTING};
-  if (!platform::run_dir({platform::verb::dir_patterns, pieces, platform::DIRECTORY_LISTING}, listing)) return;
+  platform::directory_listing listing;
+  if (!platform::run_dir({platform::verb::dir_patterns, pieces, listing.name}, listing)) return;
   // Once standard output has failed, nobody sees a proposal: no more reviews.
   while (!std::ferror(stdout) && platform::read_listing_line(listing, word)) {
     if (verbose) print("filename:  " + word + "\n");

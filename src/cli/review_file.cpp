@@ -11,7 +11,7 @@ void review_file(std::string_view name, session& run) {
   using platform::verb;
 
   const std::string_view looked_up[] = {name};
-  const command lookup{verb::dir_name, looked_up, platform::LOOKUP_LISTING};
+  const command lookup{verb::dir_name, looked_up, run.lookup.name};
   if (!platform::run_dir(lookup, run.lookup)) {
     print("Could not locate file using:  " + platform::shown_text(lookup) + "\n  (could not open tagnix.tmp)");
     return;
@@ -46,7 +46,7 @@ void review_file(std::string_view name, session& run) {
   // A rename happens only once its command has been shown.
   if (std::fflush(stdout) != 0) return;
   const std::string_view names[] = {name, proposed};
-  platform::run_ren({verb::ren, names, {}}, run.lookup.folder);
+  platform::run_ren({verb::ren, names, {}}, run.lookup);
 }
 
 } // namespace tagnix

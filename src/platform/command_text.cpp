@@ -1,10 +1,8 @@
 // A command's text in one layout (the verb, the words, and for a dir the
-// redirection into its listing), by two quoting policies: as the user is
-// shown it, and as the Windows command interpreter is given it. Pure, so that
-// it builds and is tested on every platform.
+// redirection into its listing), by two quoting policies.
 #include <cstdint>
 
-#include "platform.h"
+#include "command_text.h"
 
 namespace tagnix::platform {
 

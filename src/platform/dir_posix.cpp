@@ -23,12 +23,16 @@ namespace {
 // its file, so that a folder of any size is listed in bounded memory.
 constexpr std::size_t HOLD_BYTES = 128 * 1024;
 
-// The listing as it is made: its latest part in the file's bytes, the rest
+// The listing as it is made: its latest part in the reader's bytes, the rest
 // already written to its destination, opened when first needed.
 struct listing_out {
-  listing_file& file;
+  const char* name;
+  listing_reader& reader;
+  lookup_state* lookup; // null for the directory listing
+  folder_names& folder;
   destination to{};
   bool opened = false, unopened = false;
+  bool spilled = false; // a part has been written out of memory
   std::size_t size = 0;
   int error = 0;       // the first failure, of the listing or of a write
   std::string first{}; // a lookup listing's first line, once the rest is written out
@@ -36,22 +40,24 @@ struct listing_out {
 
 bool ready(listing_out& out) {
   if (!out.opened && !out.unopened) {
-    out.opened = open_destination(out.file, out.to);
+    out.opened = open_destination(out.name, out.lookup, out.to);
     out.unopened = !out.opened;
   }
   return out.opened;
 }
 
 void put_line(listing_out& out, std::string_view name) {
-  out.file.bytes.append(name).push_back('\n');
+  std::string& bytes = out.reader.bytes;
+  bytes.append(name).push_back('\n');
   out.size += name.size() + 1;
-  if (out.file.bytes.size() < HOLD_BYTES) return;
-  // Only a lookup's first line is ever read, and it is kept here: the file
+  if (bytes.size() < HOLD_BYTES) return;
+  // Only a lookup's first line is ever read, and it is held here: the file
   // is written in place, where another run may write its own lookups.
-  if (out.file.keep_open && out.file.held) out.first = out.file.bytes.substr(0, out.file.bytes.find('\n') + 1);
-  if (out.error == 0 && ready(out)) out.error = write_at(out.to.fd, out.file.bytes, out.size - out.file.bytes.size());
-  out.file.bytes.clear();
-  out.file.held = false;
+  if (out.lookup && !out.spilled) out.first = bytes.substr(0, bytes.find('\n') + 1);
+  if (out.error == 0 && ready(out)) out.error = write_at(out.to.fd, bytes, out.size - bytes.size());
+  bytes.clear();
+  out.spilled = true;
+  if (out.lookup) out.lookup->whole = false;
 }
 
 bool is_dot_entry(const char* name) {
@@ -109,13 +115,13 @@ void list_word(std::string_view word, verb what, listing_out& out) {
           path.c_str(), [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
-      folder_names& folder = out.file.folder;
+      folder_names& folder = out.folder;
       folder.found = path;
       folder.found_dev = static_cast<unsigned long long>(st.st_dev);
       folder.found_ino = static_cast<unsigned long long>(st.st_ino);
       std::string stored;
       const std::string_view name =
-          slash == std::string_view::npos ? stored_name(word, st, out.file.folder, stored) : word.substr(slash + 1);
+          slash == std::string_view::npos ? stored_name(word, st, out.folder, stored) : word.substr(slash + 1);
       if (carried_whole(name)) put_line(out, name);
     }
     return;
@@ -129,24 +135,24 @@ void list_word(std::string_view word, verb what, listing_out& out) {
         ".", [word](std::string_view n) { return equal_folded(word, n); }, out);
 }
 
-} // namespace
-
-bool run_dir(const command& c, listing_file& file) {
-  if (file.rest_fd >= 0 && file.rest_fd != file.kept.fd) close(file.rest_fd);
-  file.rest_fd = -1;
-  file.bytes.clear();
-  file.at = 0;
-  file.complete = true;
-  file.held = true;
-  file.pending = false;
-  listing_out out{file};
+// Makes the listing of `c` into `out`, and writes it.
+bool list_into(const command& c, listing_out& out, directory_state* directory) {
+  listing_reader& reader = out.reader;
+  lookup_state* lookup = out.lookup;
+  reader.bytes.clear();
+  reader.at = 0;
+  reader.read_rest = nullptr;
+  if (lookup) {
+    lookup->whole = true;
+    lookup->unwritten = false;
+  }
   // Once the lookup listing's file is open, a listing held in memory waits
-  // for settle, which writes it before the program waits and at its end.
-  // `yes y | tagnix "*.mkv"` at 100,000 files: 3 system calls per file
+  // for flush_listing, which writes it before the program waits and at its
+  // end. `yes y | tagnix "*.mkv"` at 100,000 files: 3 system calls per file
   // instead of 4, 10.90 us per file instead of 12.70 on tmpfs (floor 9.08),
   // 27.27 instead of 33.75 on an ext4 loop image. Any other listing's file
   // exists from here on, so that a pattern lists it.
-  const bool deferred = file.keep_open && file.kept.fd >= 0;
+  const bool deferred = lookup && lookup->fd >= 0;
   if (!deferred && !ready(out)) return false;
   try {
     for (std::string_view word : c.words) list_word(word, c.what, out);
@@ -154,27 +160,42 @@ bool run_dir(const command& c, listing_file& file) {
     if (out.error == 0) out.error = ENOMEM;
   }
   if (deferred && !out.opened && out.error == 0) {
-    file.pending = true;
+    lookup->unwritten = true;
   } else {
     if (!ready(out)) {
-      file.bytes.clear();
+      reader.bytes.clear();
       return false;
     }
-    if (out.error == 0) out.error = write_at(out.to.fd, file.bytes, out.size - file.bytes.size());
-    if (!finish(file, out.to, out.size, out.error)) {
-      file.bytes.clear();
+    if (out.error == 0) out.error = write_at(out.to.fd, reader.bytes, out.size - reader.bytes.size());
+    if (!finish(out.name, lookup, out.to, out.size, out.error)) {
+      reader.bytes.clear();
       return false;
     }
-    if (file.held) {
-      if (!out.to.in_place && !file.keep_open) close(out.to.fd);
-    } else if (file.keep_open) {
-      file.bytes = std::move(out.first);
+    if (!out.spilled) {
+      if (!out.to.in_place && !lookup) close(out.to.fd);
+    } else if (lookup) {
+      reader.bytes = std::move(out.first);
     } else {
-      take_rest_from(file, out.to.fd);
+      take_rest_from(reader, *directory, out.to.fd);
     }
   }
   if (out.size == 0) say("File Not Found");
   return true;
+}
+
+} // namespace
+
+bool run_dir(const command& c, lookup_listing& listing) {
+  if (!listing.os) listing.os.reset(new lookup_state);
+  listing_out out{listing.name, listing.reader, listing.os.get(), listing.os->folder};
+  return list_into(c, out, nullptr);
+}
+
+bool run_dir(const command& c, directory_listing& listing) {
+  if (!listing.os) listing.os.reset(new directory_state);
+  close_listing(listing);
+  listing_out out{listing.name, listing.reader, nullptr, listing.os->folder};
+  return list_into(c, out, listing.os.get());
 }
 
 } // namespace tagnix::platform

@@ -1,8 +1,7 @@
 // The listing reader, the same on every platform.
-#include <algorithm>
-
 #include "dir_match.h"
 #include "platform.h"
+#include "take_line.h"
 
 namespace tagnix::platform {
 
@@ -13,38 +12,9 @@ constexpr std::size_t REST_CHUNK = 64 * 1024;
 
 } // namespace
 
-line_read take_line(std::string_view bytes, std::size_t& at, std::string& line, bool more) {
-  if (at >= bytes.size()) return more ? line_read::more_needed : line_read::end;
-  const std::string_view rest = bytes.substr(at);
-  // One read takes at most MAX_LINE characters, through the first line feed.
-  const std::size_t feed = rest.substr(0, MAX_LINE).find('\n');
-  if (feed == std::string_view::npos && rest.size() < MAX_LINE && more) return line_read::more_needed;
-  std::size_t taken = feed == std::string_view::npos ? std::min(rest.size(), MAX_LINE) : feed + 1;
-  const std::string_view piece = rest.substr(0, taken);
-  // A name ends at a NUL byte, as it would in any C string; whatever follows
-  // it up to the line break has been read and is dropped.
-  std::size_t n = std::min(piece.find('\0'), piece.size());
-  if (n > 0 && piece[n - 1] == '\n') {
-    --n;
-    if (n > 0 && piece[n - 1] == '\r') --n;
-  } else if (n == MAX_LINE && piece[n - 1] == '\r') {
-    // A CR LF split by the read limit is still one line break. Only a full
-    // read can split one: a shorter read that ends in CR was cut at a NUL
-    // and has had its line break already.
-    if (rest.size() == MAX_LINE && more) return line_read::more_needed;
-    if (rest.size() > MAX_LINE && rest[MAX_LINE] == '\n') {
-      --n;
-      ++taken;
-    }
-  }
-  line.assign(piece.data(), n);
-  at += taken;
-  return line_read::line;
-}
-
-bool read_listing_line(listing_file& file, std::string& line) {
+bool read_listing_line(listing_reader& reader, std::string& line) {
   for (;;) {
-    switch (take_line(file.bytes, file.at, line, !file.complete)) {
+    switch (take_line(reader.bytes, reader.at, line, static_cast<bool>(reader.read_rest))) {
     case line_read::line:
       return true;
     case line_read::end:
@@ -52,18 +22,19 @@ bool read_listing_line(listing_file& file, std::string& line) {
     case line_read::more_needed:
       break;
     }
-    file.bytes.erase(0, file.at);
-    file.at = 0;
-    file.held = false;
-    const std::size_t kept = file.bytes.size();
-    file.bytes.resize(kept + REST_CHUNK);
-    const long long got =
-        file.read_rest ? file.read_rest(file.rest_fd, file.bytes.data() + kept, REST_CHUNK, file.rest_at) : 0;
+    std::string& bytes = reader.bytes;
+    bytes.erase(0, reader.at);
+    reader.at = 0;
+    const std::size_t part = bytes.size(); // the start of a line, which the rest goes on
+    bytes.resize(part + REST_CHUNK);
+    const long long got = reader.read_rest(bytes.data() + part, REST_CHUNK, reader.rest_at);
     // A listing that can be read no further ends before the line it cut:
     // part of a name could name another file.
-    file.bytes.resize(got < 0 ? 0 : kept + static_cast<std::size_t>(got));
-    if (got > 0) file.rest_at += static_cast<unsigned long long>(got);
-    if (got <= 0) file.complete = true;
+    bytes.resize(got < 0 ? 0 : part + static_cast<std::size_t>(got));
+    if (got > 0)
+      reader.rest_at += static_cast<unsigned long long>(got);
+    else
+      reader.read_rest = nullptr;
   }
 }
 

@@ -1,6 +1,6 @@
 // Writing a listing file so that it holds a listing whole or not at all, and
-// never through another name: the lookup listing in place through a kept
-// descriptor, every other listing (and one that shares its file with another
+// never through another name: the lookup listing in place through the
+// descriptor open from one lookup to the next, every other listing (and one that shares its file with another
 // name) as a new file that replaces the old one, so that a run still reading
 // the old one keeps it.
 #include <cerrno>
@@ -17,24 +17,31 @@ namespace tagnix::platform {
 
 namespace {
 
-void keep(listing_file& file, int fd, const struct stat& st) {
-  file.kept = {fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-               static_cast<unsigned long long>(st.st_size)};
+void hold_open(lookup_state& lookup, int fd, const struct stat& st) {
+  lookup.fd = fd;
+  lookup.dev = static_cast<unsigned long long>(st.st_dev);
+  lookup.ino = static_cast<unsigned long long>(st.st_ino);
+  lookup.size = static_cast<unsigned long long>(st.st_size);
 }
 
-void drop_kept(listing_file& file) {
-  if (file.kept.fd < 0) return;
-  if (file.rest_fd == file.kept.fd) file.rest_fd = -1;
-  close(file.kept.fd);
-  file.kept = {};
+void close_open(lookup_state& lookup) {
+  if (lookup.fd < 0) return;
+  close(lookup.fd);
+  lookup.fd = -1;
+  lookup.dev = lookup.ino = lookup.size = 0;
 }
 
-// The listing file by its name is still the kept file, and has no other name.
-bool named_kept(const listing_file& file) {
+// The listing file by its name is still the open file, and has no other name.
+bool named_open(const char* name, const lookup_state& lookup) {
   struct stat st;
-  return fstatat(AT_FDCWD, file.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
-         static_cast<unsigned long long>(st.st_dev) == file.kept.dev &&
-         static_cast<unsigned long long>(st.st_ino) == file.kept.ino;
+  return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
+         static_cast<unsigned long long>(st.st_dev) == lookup.dev &&
+         static_cast<unsigned long long>(st.st_ino) == lookup.ino;
+}
+
+void close_rest(directory_state& directory) {
+  if (directory.rest_fd >= 0) close(directory.rest_fd);
+  directory.rest_fd = -1;
 }
 
 // ntfs-3g, exfat-fuse, lowntfs-3g and sshfs answer ENOENT now and then to an
@@ -107,17 +114,18 @@ const char* listing_message(int error) {
   }
 }
 
-bool open_destination(listing_file& file, destination& to) {
-  if (file.keep_open && file.kept.fd >= 0) {
+bool open_destination(const char* name, lookup_state* lookup, destination& to) {
+  if (lookup && lookup->fd >= 0) {
     // Checked here, where the program writes again after it may have waited:
     // a name moved or linked meanwhile keeps what it holds.
-    if (named_kept(file)) {
-      to = {file.kept.fd, true, {}};
+    if (named_open(name, *lookup)) {
+      to.fd = lookup->fd;
+      to.in_place = true;
       return true;
     }
-    drop_kept(file);
+    close_open(*lookup);
   }
-  int fd = open_listing(file.name);
+  int fd = open_listing(name);
   if (fd < 0) {
     say(open_message(errno));
     return false;
@@ -129,15 +137,16 @@ bool open_destination(listing_file& file, destination& to) {
     say(DENIED);
     return false;
   }
-  if (file.keep_open && st.st_nlink == 1) {
-    keep(file, fd, st);
-    to = {fd, true, {}};
+  if (lookup && st.st_nlink == 1) {
+    hold_open(*lookup, fd, st);
+    to.fd = fd;
+    to.in_place = true;
     return true;
   }
   close(fd);
   std::string stem = ".";
-  stem.append(file.name).append("-").append(std::to_string(getpid())).append("-");
-  to.before = hold_signals();
+  stem.append(name).append("-").append(std::to_string(getpid())).append("-");
+  to.signals.emplace();
   for (int attempt = 0; attempt < 100; ++attempt) {
     to.temp = stem + std::to_string(attempt);
     fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
@@ -145,7 +154,7 @@ bool open_destination(listing_file& file, destination& to) {
   }
   if (fd < 0) {
     const int error = errno;
-    release_signals(to.before);
+    to.signals.reset();
     say(listing_message(error));
     return false;
   }
@@ -167,68 +176,87 @@ int write_at(int fd, std::string_view data, unsigned long long at) {
   return 0;
 }
 
-bool finish(listing_file& file, destination& to, std::size_t size, int error) {
+bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t size, int error) {
   if (to.in_place) {
     // Cut to length only where the old listing was longer: truncating to zero
     // first makes ext4 flush the file to disk at close, and even a cut to the
     // same length costs a journal entry.
-    if (error == 0 && file.kept.size > size && ftruncate(to.fd, static_cast<off_t>(size)) != 0) error = errno;
+    if (error == 0 && lookup->size > size && ftruncate(to.fd, static_cast<off_t>(size)) != 0) error = errno;
     if (error != 0) {
       // A cut never needs room: what was written in part goes, and no stale
       // or padded tail stays. A failed cut leaves nothing more to do; a
       // variable, since the fortified ftruncate warns on a (void) cast.
       [[maybe_unused]] const int cut = ftruncate(to.fd, 0);
-      file.kept.size = 0;
+      lookup->size = 0;
       say(listing_message(error));
       return false;
     }
-    file.kept.size = size;
+    lookup->size = size;
     return true;
   }
-  if (error == 0 && renameat(AT_FDCWD, to.temp.c_str(), AT_FDCWD, file.name) != 0) error = errno;
+  if (error == 0 && renameat(AT_FDCWD, to.temp.c_str(), AT_FDCWD, name) != 0) error = errno;
   struct stat st;
-  if (error == 0 && file.keep_open && fstat(to.fd, &st) != 0) error = errno;
+  if (error == 0 && lookup && fstat(to.fd, &st) != 0) error = errno;
   if (error != 0) {
     close(to.fd);
     unlinkat(AT_FDCWD, to.temp.c_str(), 0);
   }
-  release_signals(to.before);
+  to.signals.reset();
   if (error != 0) {
     say(listing_message(error));
     return false;
   }
-  if (file.keep_open) keep(file, to.fd, st);
+  if (lookup) hold_open(*lookup, to.fd, st);
   return true;
 }
 
-void settle(listing_file& file) {
-  forget_stored_names(file.folder);
-  if (!file.keep_open) return;
-  if (!file.pending) {
-    if (file.kept.fd < 0 || named_kept(file)) return;
-    drop_kept(file);
+void flush_listing(lookup_listing& listing) {
+  lookup_state* lookup = listing.os.get();
+  if (!lookup) return;
+  forget_stored_names(lookup->folder);
+  if (!lookup->unwritten) {
+    if (lookup->fd < 0 || named_open(listing.name, *lookup)) return;
+    close_open(*lookup);
     // A listing too long to hold in memory is not written again.
-    if (!file.held) return;
+    if (!lookup->whole) return;
   }
-  file.pending = false;
+  lookup->unwritten = false;
   destination to;
-  if (open_destination(file, to)) finish(file, to, file.bytes.size(), write_at(to.fd, file.bytes, 0));
+  if (open_destination(listing.name, lookup, to))
+    finish(listing.name, lookup, to, listing.reader.bytes.size(), write_at(to.fd, listing.reader.bytes, 0));
 }
 
-void take_rest_from(listing_file& file, int fd) {
-  file.bytes.clear();
-  file.at = 0;
-  file.complete = false;
-  file.rest_fd = fd;
-  file.rest_at = 0;
-  file.read_rest = read_at;
+void take_rest_from(listing_reader& reader, directory_state& directory, int fd) {
+  reader.bytes.clear();
+  reader.at = 0;
+  directory.rest_fd = fd;
+  reader.rest_at = 0;
+  reader.read_rest = [fd](char* to, std::size_t size, unsigned long long at) { return read_at(fd, to, size, at); };
 }
 
-void close_listing(listing_file& file) {
-  if (file.rest_fd >= 0 && file.rest_fd != file.kept.fd) close(file.rest_fd);
-  file.rest_fd = -1;
-  drop_kept(file);
-  close_folder(file.folder);
+void close_listing(lookup_listing& listing) {
+  if (!listing.os) return;
+  close_open(*listing.os);
+  close_folder(listing.os->folder);
+}
+
+void close_listing(directory_listing& listing) {
+  listing.reader.read_rest = nullptr;
+  if (!listing.os) return;
+  close_rest(*listing.os);
+  close_folder(listing.os->folder);
+}
+
+void state_deleter::operator()(lookup_state* state) const {
+  close_open(*state);
+  close_folder(state->folder);
+  delete state;
+}
+
+void state_deleter::operator()(directory_state* state) const {
+  close_rest(*state);
+  close_folder(state->folder);
+  delete state;
 }
 
 } // namespace tagnix::platform

@@ -58,12 +58,27 @@ const char* ren_refusal(const command& c) {
 
 void say_out_of_memory() { say(NO_MEMORY); }
 
-void run_ren(const command& c, folder_names& folder) {
+namespace {
+
+void ren_in(const command& c, folder_names& folder) {
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
     return;
   }
   ren(c, folder);
+}
+
+} // namespace
+
+void run_ren(const command& c, lookup_listing& learnt) {
+  if (!learnt.os) learnt.os.reset(new lookup_state);
+  ren_in(c, learnt.os->folder);
+}
+
+void run_ren(const command& c) {
+  folder_names once;
+  ren_in(c, once);
+  close_folder(once);
 }
 
 std::size_t read_input(char* to, std::size_t size) {

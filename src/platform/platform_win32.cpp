@@ -158,11 +158,10 @@ bool writable(const std::wstring& path) {
 }
 
 // Reads the listing that the interpreter wrote, once and whole, sharing no
-// write. The directory listing stays open so until the run has gone through
-// it: another run's interpreter cannot overwrite it meanwhile. Binary: the
-// reader takes CR LF as one line break itself, and a text-mode read would end
-// the listing at a ^Z byte.
-bool read_whole(listing_file& file, const std::wstring& path) {
+// write. Binary: the reader takes CR LF as one line break itself, and a
+// text-mode read would end the listing at a ^Z byte. The file stays open
+// where `hold` is given, in it.
+bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
@@ -170,31 +169,53 @@ bool read_whole(listing_file& file, const std::wstring& path) {
   int fd = -1;
   if (_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0) return false;
   char block[16 * 1024];
-  for (int n; (n = _read(fd, block, sizeof block)) > 0;) file.bytes.append(block, static_cast<std::size_t>(n));
-  if (file.keep_open)
-    _close(fd);
+  for (int n; (n = _read(fd, block, sizeof block)) > 0;) reader.bytes.append(block, static_cast<std::size_t>(n));
+  if (hold)
+    *hold = fd;
   else
-    file.kept.fd = fd;
+    _close(fd);
   return true;
 }
 
-} // namespace
-
-bool run_dir(const command& c, listing_file& file) {
+bool dir_into(const command& c, const char* name, listing_reader& reader, int* hold) {
   std::fflush(stdout);
-  file.bytes.clear();
-  file.at = 0;
-  file.complete = true;
-  file.held = true;
-  close_listing(file);
-  const std::wstring path = wide(file.name);
+  reader.bytes.clear();
+  reader.at = 0;
+  const std::wstring path = wide(name);
   const bool written = writable(path);
   const std::optional<std::string> text = interpreter_text(c);
   if (text)
     interpret(wide(*text));
   else
     write_empty_listing(c.listing);
-  return written && read_whole(file, path);
+  return written && read_whole(reader, path, hold);
+}
+
+} // namespace
+
+// The interpreter writes each listing by its name: the lookup listing has no
+// state of its own here.
+struct lookup_state {};
+
+// The directory listing, open sharing no write until the run has gone
+// through it: another run's interpreter cannot overwrite it meanwhile.
+struct directory_state {
+  int fd = -1;
+};
+
+void state_deleter::operator()(lookup_state* state) const { delete state; }
+
+void state_deleter::operator()(directory_state* state) const {
+  if (state->fd >= 0) _close(state->fd);
+  delete state;
+}
+
+bool run_dir(const command& c, lookup_listing& listing) { return dir_into(c, listing.name, listing.reader, nullptr); }
+
+bool run_dir(const command& c, directory_listing& listing) {
+  if (!listing.os) listing.os.reset(new directory_state);
+  close_listing(listing);
+  return dir_into(c, listing.name, listing.reader, &listing.os->fd);
 }
 
 const char* ren_refusal(const command& c) {
@@ -203,9 +224,9 @@ const char* ren_refusal(const command& c) {
   return interpreter_text(c) ? nullptr : SYNTAX;
 }
 
-void close_folder(folder_names&) {}
+void run_ren(const command& c, lookup_listing&) { run_ren(c); }
 
-void run_ren(const command& c, folder_names&) {
+void run_ren(const command& c) {
   std::fflush(stdout);
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
@@ -220,12 +241,14 @@ void say_out_of_memory() {
   std::fputc('\n', stderr);
 }
 
-// The interpreter writes each listing by its name.
-void settle(listing_file&) {}
+void flush_listing(lookup_listing&) {}
 
-void close_listing(listing_file& file) {
-  if (file.kept.fd >= 0) _close(file.kept.fd);
-  file.kept.fd = -1;
+void close_listing(lookup_listing&) {}
+
+void close_listing(directory_listing& listing) {
+  if (!listing.os || listing.os->fd < 0) return;
+  _close(listing.os->fd);
+  listing.os->fd = -1;
 }
 
 std::size_t read_input(char* to, std::size_t size) {

@@ -137,11 +137,10 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
     folder.way = rename_way::no_exclusive;
   }
   if (folder.way == rename_way::check) return locked_check_then_rename(from, to, folder);
-  const sigset_t before = hold_signals();
+  const signals_held signals;
   const bool held = folder.way != rename_way::link && lock(folder);
   const int error = link_then_unlink(from, to, folder);
   unlock(folder, held);
-  release_signals(before);
   return error;
 }
 
@@ -151,7 +150,7 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
 // entry of its own: a hard link that another run has just made is one.
 int rename_case_only(const char* from, const char* to, folder_names& folder) {
   if (!equal_folded(from, to) || !spells_same_entry(from, to)) return EEXIST;
-  const sigset_t before = hold_signals();
+  const signals_held signals;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
@@ -164,7 +163,6 @@ int rename_case_only(const char* from, const char* to, folder_names& folder) {
     }
     break;
   }
-  release_signals(before);
   return error;
 }
 

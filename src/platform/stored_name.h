@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "platform.h"
+#include "folder_names.h"
 
 namespace tagnix::platform {
 

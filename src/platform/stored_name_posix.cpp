@@ -30,7 +30,7 @@ template <typename Each> bool scan(Each each) {
 
 #ifdef __APPLE__
 letter_case probe(std::string_view, const struct stat&) {
-  return pathconf(".", _PC_CASE_SENSITIVE) == 0 ? letter_case::ignored : letter_case::kept;
+  return pathconf(".", _PC_CASE_SENSITIVE) == 0 ? letter_case::ignored : letter_case::matters;
 }
 
 std::string_view lookup_stored(std::string_view word, const struct stat&, folder_names&, std::string& buffer) {
@@ -64,14 +64,14 @@ letter_case probe(std::string_view word, const struct stat&) {
       c = static_cast<char>(c - 'A' + 'a');
   if (flipped == word) return letter_case::unknown;
   struct stat other;
-  if (fstatat(AT_FDCWD, flipped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return letter_case::kept;
+  if (fstatat(AT_FDCWD, flipped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return letter_case::matters;
   bool listed_word = false, listed_flipped = false;
   if (!scan([&](const dirent& e) {
         listed_word = listed_word || e.d_name == word;
         listed_flipped = listed_flipped || e.d_name == flipped;
       }))
     return letter_case::unknown;
-  return listed_word && listed_flipped ? letter_case::kept : letter_case::ignored;
+  return listed_word && listed_flipped ? letter_case::matters : letter_case::ignored;
 }
 
 // The entry stored under the word itself, else the one whose name equals the

@@ -1,0 +1,38 @@
+// What lookups and renames learn of the current folder, for the ones that
+// follow (POSIX).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+namespace tagnix::platform {
+
+// Whether the current folder tells names apart by letter case; learnt by the
+// first lookup that can tell.
+enum class letter_case { unknown, matters, ignored };
+
+// How the current folder renames without replacing: learnt by the first
+// rename, so that a call that answered "not supported" is not asked again
+// `no_exclusive`: the hard link is yet to show that its two names
+// are seen as one file.
+enum class rename_way { unknown, exclusive, no_exclusive, link, check };
+
+// What lookups and renames have learnt of the current folder: its letter
+// case, where it ignores case (Linux) the names of its entries as a scan saw
+// them with their readdir inode numbers, its way to rename and its name limit.
+struct folder_names {
+  letter_case folder_case = letter_case::unknown;
+  std::unordered_map<std::string, unsigned long long> inode_of{};
+  bool listed_inodes = false; // readdir gives the inode numbers that stat does
+  rename_way way = rename_way::unknown;
+  long name_max = 0; // the longest name in bytes; 0 until asked, -1 none
+  int lock_fd = -1;  // the folder, open for its advisory lock
+  // The file that the last lookup found, and by which name.
+  std::string found{};
+  unsigned long long found_dev = 0, found_ino = 0;
+};
+
+// Lets go of what `folder` holds open.
+void close_folder(folder_names& folder);
+
+} // namespace tagnix::platform
