@@ -33,5 +33,18 @@ TEST(RenMessage, SaysWhatTheInterpreterWould) {
   for (const auto& c : cases) EXPECT_STREQ(ren_message(c.error), c.said) << c.error;
 }
 
+// The listings share the table and have their own word for an error it does
+// not know.
+TEST(RenMessage, AListingSaysTheSameButForTheErrorsItDoesNotKnow) {
+  const struct {
+    int error;
+    const char* said;
+  } cases[] = {
+      {ENOENT, DENIED},    {EFBIG, NO_SPACE},   {EMFILE, CANNOT_OPEN},
+      {ENOMEM, NO_MEMORY}, {EIO, DEVICE_ERROR}, {ENAMETOOLONG, TOO_LONG},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(listing_message(c.error), c.said) << c.error;
+}
+
 } // namespace
 } // namespace tagnix::platform

@@ -64,24 +64,9 @@ int open_listing(const char* name) {
   }
 }
 
-const char* open_message(int error) {
-  switch (error) {
-  case EACCES:
-  case EPERM:
-  case EROFS:
-  case EMFILE:
-  case ENFILE:
-  case ENOMEM:
-  case ENOSPC:
-  case EDQUOT:
-  case EIO:
-    return listing_message(error);
-  case ENAMETOOLONG:
-    return TOO_LONG;
-  default:
-    return NO_PATH;
-  }
-}
+// An open that finds no file, or a folder part that leads nowhere, is told
+// as a path not found.
+const char* open_message(int error) { return error_message(error, NO_PATH); }
 
 long long read_at(int fd, char* to, std::size_t size, unsigned long long at) {
   for (;;) {
@@ -95,24 +80,6 @@ long long read_at(int fd, char* to, std::size_t size, unsigned long long at) {
 }
 
 } // namespace
-
-const char* listing_message(int error) {
-  switch (error) {
-  case ENOSPC:
-  case EDQUOT:
-  case EFBIG:
-    return NO_SPACE;
-  case ENOMEM:
-    return NO_MEMORY;
-  case EMFILE:
-  case ENFILE:
-    return CANNOT_OPEN;
-  case EIO:
-    return DEVICE_ERROR;
-  default:
-    return DENIED;
-  }
-}
 
 bool open_destination(const char* name, lookup_state* lookup, destination& to) {
   if (lookup && lookup->fd >= 0) {

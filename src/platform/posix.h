@@ -14,8 +14,13 @@
 
 namespace tagnix::platform {
 
-// What the interpreter says when a listing cannot be made or written for `error`.
-const char* listing_message(int error);
+// What the interpreter says when a call fails with `error`, and `otherwise`
+// for an error it has no message of its own for.
+const char* error_message(int error, const char* otherwise);
+
+// ... when a listing cannot be made or written, and when a rename fails.
+inline const char* listing_message(int error) { return error_message(error, DENIED); }
+inline const char* ren_message(int error) { return error_message(error, DUPLICATE); }
 
 // The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
 // held back over a step that leaves a name of its own until it is over, and
@@ -91,8 +96,5 @@ void take_rest_from(listing_reader& reader, directory_state& directory, int fd);
 // The ren command: renames inside the current folder, never over an existing
 // entry, by the way `folder` has learnt.
 void ren(const command& c, folder_names& folder);
-
-// What the interpreter says when a rename fails with `error`.
-const char* ren_message(int error);
 
 } // namespace tagnix::platform

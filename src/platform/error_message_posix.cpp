@@ -1,12 +1,12 @@
-// The interpreter's message for each way a rename can fail, FUSE file
-// systems' own answers among them.
+// The interpreter's message for each way a call can fail, FUSE file systems'
+// own answers among them: one table for the listings and the renames.
 #include <cerrno>
 
 #include "posix.h"
 
 namespace tagnix::platform {
 
-const char* ren_message(int error) {
+const char* error_message(int error, const char* otherwise) {
   switch (error) {
   case EACCES:
   case EPERM:
@@ -20,7 +20,13 @@ const char* ren_message(int error) {
     return BAD_NAME;
   case ENOSPC:
   case EDQUOT:
+  case EFBIG:
     return NO_SPACE;
+  case ENOMEM:
+    return NO_MEMORY;
+  case EMFILE:
+  case ENFILE:
+    return CANNOT_OPEN;
   case EIO:
     return DEVICE_ERROR;
   case ENOSYS:
@@ -30,7 +36,7 @@ const char* ren_message(int error) {
 #endif
     return NOT_SUPPORTED;
   default:
-    return DUPLICATE;
+    return otherwise;
   }
 }
 
