@@ -31,6 +31,10 @@ RC
     ;;
   fish)
     mkdir -p "$dir/home/.config/fish/completions"
+    # fish's first interactive start otherwise leaves a python behind that
+    # writes completions from the manual pages into this folder, and races the
+    # cleanup: fish skips that work when the folder exists.
+    mkdir -p "$dir/home/.local/share/fish/generated_completions"
     cp "$completions"/*.fish "$dir/home/.config/fish/completions/"
     cat >"$dir/home/.config/fish/config.fish" <<'RC'
 function fish_prompt; echo '> '; end
