@@ -128,11 +128,14 @@ check_image() {
 
 # --- the checks, each in a fresh folder $d of the mount ------------------------
 
-# Every entry with its content, one per line, sorted; the listing files left out.
+# Every entry with its content, one per line, sorted; the listing files left
+# out. So is .fuse_hiddenNNN: the FUSE library's name for a file removed or
+# replaced while still open (a listing that another run was reading), until
+# the last close reaches the file system, once seconds after both runs ended.
 state() {
   (cd "$1" && for f in * .[!.]*; do
     [ -e "$f" ] || continue
-    case $f in tagnix.tmp | tagnix2.tmp) continue ;; esac
+    case $f in tagnix.tmp | tagnix2.tmp | .fuse_hidden*) continue ;; esac
     printf '%s\t%s\n' "$f" "$(cat -- "$f")"
   done | LC_ALL=C sort)
 }
@@ -200,7 +203,8 @@ check_two_runs() {
   (cd "$d" && yeses 100 | "$tagnix" "*x264].mkv" >"$work/a.out" 2>&1) &
   (cd "$d" && yeses 100 | "$tagnix" "*AAC].mkv" >"$work/b.out" 2>&1) &
   wait
-  [ "$(contents "$d")" = "$before" ] || { echo "files lost or doubled"; return 1; }
+  [ "$(contents "$d")" = "$before" ] ||
+    { echo "files lost or doubled:" && diff <(echo "$before") <(contents "$d") | head -5 && ls -A "$d" | grep -v '^p[0-9]'; return 1; }
   [ "$(ls "$d" | grep -c '^p[0-9]*\.mkv$')" -eq 60 ] ||
     { echo "not every new name taken once:" && grep -v -e '^rename' -e '^ren ' -e '^$' -e ' -> ' "$work"/[ab].out | sort | uniq -c | head -5; return 1; }
 }
