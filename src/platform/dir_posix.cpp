@@ -167,17 +167,22 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
       return false;
     }
     if (out.error == 0) out.error = write_at(out.to.fd, reader.bytes, out.size - reader.bytes.size());
+    // A directory listing held whole is read from memory: its file is closed
+    // before it takes the listing's name, so that this run no longer holds it
+    // when another run's listing replaces it. A FUSE file system keeps a file
+    // replaced while open as .fuse_hiddenNNN, and fuse2fs at times keeps it
+    // for good: 2 of 49 pairs of runs at once left one before, 2 of 243 since
+    // (each an empty file, from the moment a listing's file is first made).
+    if (!lookup && !out.spilled) {
+      if (close(out.to.fd) != 0 && errno != EINTR && out.error == 0) out.error = errno;
+      out.to.fd = -1;
+    }
     if (!finish(out.name, lookup, out.to, out.size, out.error)) {
       reader.bytes.clear();
       return false;
     }
-    if (!out.spilled) {
-      if (!out.to.in_place && !lookup) close(out.to.fd);
-    } else if (lookup) {
-      reader.bytes = std::move(out.first);
-    } else {
-      take_rest_from(reader, *directory, out.to.fd);
-    }
+    if (out.spilled && lookup) reader.bytes = std::move(out.first);
+    if (out.spilled && !lookup) take_rest_from(reader, *directory, out.to.fd);
   }
   if (out.size == 0) say("File Not Found");
   return true;

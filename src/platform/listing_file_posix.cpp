@@ -165,7 +165,7 @@ bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t
   struct stat st;
   if (error == 0 && lookup && fstat(to.fd, &st) != 0) error = errno;
   if (error != 0) {
-    close(to.fd);
+    if (to.fd >= 0) close(to.fd);
     unlinkat(AT_FDCWD, to.temp.c_str(), 0);
   }
   to.signals.reset();
