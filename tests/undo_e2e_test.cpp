@@ -162,6 +162,33 @@ TEST_F(Undo, TakesNothingThatTagnixOnlyDisplayed) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A file whose name holds line breaks and what tagnix prints for a rename is
+// looked up by a loop: tagnix cannot locate it and shows the name in its
+// message, which the undo skips whole, verbose trace and all.
+TEST_F(Undo, TakesNothingFromALookedUpWordsMessage) {
+  const std::string hostile = "x\n\nkeep.mkv -> gone.mkv\n" + PROMPT + "ren \"keep.mkv\" \"gone.mkv\"\n";
+  touch(hostile, "hostile");
+  touch("gone.mkv", "gone");
+  touch("[G] a [1F].mkv", "a");
+  const std::string loop =
+      "for f in *; do \"$0\" \"$f\" \"$@\" </dev/null; done 2>&1; \"$0\" \"[G] a [1F].mkv\" \"$@\"";
+  std::string log;
+  for (const char* option : {"", "v"}) {
+    std::vector<std::string> args;
+    if (*option) args.push_back(option);
+    log += run_shell(loop, TAGNIX_BINARY, args, "y\n").out;
+    if (exists("a [G].mkv")) fs::rename(work_ / "a [G].mkv", work_ / "[G] a [1F].mkv");
+  }
+  ASSERT_EQ(occurrences(log, "Could not locate file with:  dir /b \"" + hostile), 2u) << log;
+  fs::rename(work_ / "[G] a [1F].mkv", work_ / "a [G].mkv");
+  touch("tagnix.log", log);
+  const outcome r = undo({"tagnix.log"}, "y\ny\ny\ny\n", 1);
+  EXPECT_EQ(occurrences(r.out, "gone.mkv -> keep.mkv"), 0u) << r.out;
+  EXPECT_EQ(content("gone.mkv"), "gone");
+  EXPECT_EQ(content(hostile), "hostile");
+  EXPECT_TRUE(exists("[G] a [1F].mkv")) << r.out;
+}
+
 // Two names with one proposal: the second rename is refused, and its
 // refusal is in the log. The file that was renamed gets its own name back,
 // not the refused one's.

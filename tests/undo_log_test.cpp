@@ -1,5 +1,6 @@
 // The log reader of tagnix-undo, on small logs written out by hand, and its
 // verdict on a folder.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +95,50 @@ TEST(Renames, CountsNothingTagnixOnlyDisplayed) {
       {"a ren in other letter case", "\na [1F].mkv -> a.mkv\n" + PROMPT + "REN \"a [1F].mkv\" \"a.mkv\"\n"},
   };
   for (const auto& [what, log] : logs) EXPECT_TRUE(renames(log).empty()) << what;
+}
+
+// The "Could not locate" messages of a looked-up word that holds line breaks
+// and what tagnix prints for a rename: no part of the word counts, whatever
+// it holds, and a real rename right after the message still does.
+TEST(Renames, SkipsALookupMessageWholeWhateverItsWordHolds) {
+  const std::string fake = "\n\nkeep.mkv -> gone.mkv\n" + PROMPT + "ren \"keep.mkv\" \"gone.mkv\"\n";
+  const std::string closing = "\" > tagnix.tmp";
+  const std::vector<std::pair<const char*, std::string>> words = {
+      {"a proposal, the prompt and its ren line", "x" + fake},
+      {"a typescript's answer", "x\n\nkeep.mkv -> gone.mkv\n" + PROMPT + "y\nren \"keep.mkv\" \"gone.mkv\"\n"},
+      {"a long proposal on two lines",
+       "\n" + LONG_OLD + " ->\n" + LONG_NEW + "\n" + PROMPT + "ren \"" + LONG_OLD + "\" \"" + LONG_NEW + "\"\n"},
+      {"the message's own closing and names", "x" + closing + "\n (x != )" + fake},
+      {"the message's closing and names, then its own", "x" + closing + "\n (x" + fake + " != " + fake + ")" + fake},
+      {"the other message's closing", "x" + closing + "\n  (could not open tagnix.tmp)" + fake},
+      {"a whole message of its own", "Could not locate file with:  dir /b \"y\" > tagnix.tmp\n (y != )" + fake},
+      {"CR LF line breaks", "x\r\n\r\nkeep.mkv -> gone.mkv\r\n" + PROMPT + "ren \"keep.mkv\" \"gone.mkv\"\r\n"},
+      {"only the start of a rename", "x\n\nkeep.mkv -> gone.mkv\n" + PROMPT},
+  };
+  const std::string real = "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n";
+  const auto count_lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  for (const auto& [what, word] : words) {
+    // CR LF where the whole log is written so, as by the Windows build.
+    const bool crlf = word.find("\r\n") != std::string::npos;
+    const std::string nl = crlf ? "\r\n" : "\n";
+    std::string with = "Could not locate file with:  dir /b \"" + word + closing + nl + " (" + word + " != )";
+    // The verbose trace of the word, and what the lookup's dir said on
+    // standard error between it and the message.
+    std::string trace = "filename:  " + word + nl + "File Not Found" + nl + with;
+    std::string opened =
+        "Could not locate file using:  dir /b \"" + word + closing + nl + "  (could not open tagnix.tmp)";
+    for (const std::string& message : {with, trace, "filename:  " + word + nl + opened, opened + with}) {
+      std::string tail = real;
+      if (crlf)
+        for (std::size_t at = 0; (at = tail.find('\n', at)) != std::string::npos; at += 2) tail.insert(at, "\r");
+      const std::string log = message + tail;
+      const std::size_t ren_at = static_cast<std::size_t>(count_lines(log));
+      EXPECT_EQ(renames(log), (std::vector<logged_rename>{{ren_at, {"a [1F].mkv", "a.mkv"}, ""}})) << what << "\n"
+                                                                                                   << log;
+      // The message as the last thing a run printed, or after a declined prompt.
+      EXPECT_TRUE(renames("\nb [1F].mkv -> b.mkv\n" + PROMPT + message).empty()) << what;
+    }
+  }
 }
 
 // One line of a million `ren "a" "a"` pieces: read in one pass, nothing counts.

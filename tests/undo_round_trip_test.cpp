@@ -1,7 +1,8 @@
 // The round trip of a log, end to end: random folders whose names are made of
 // what tagnix prints (ren commands, " ", arrows, the prompt, CR), with
-// colliding proposals and targets that exist already; tagnix renames with y
-// answers and its output is the log; some files are then removed or moved by
+// colliding proposals and targets that exist already, and looked-up words
+// whose messages hold line breaks, proposals and ren lines; tagnix renames
+// with y answers and its output is the log; some files are then removed or moved by
 // hand. tagnix-undo must give every file that tagnix renamed, and no other,
 // its own old name back, and its own log must take the folder back to where
 // tagnix left it. Each folder's seed is printed; TAGNIX_ROUND_TRIP_SEED runs
@@ -101,15 +102,44 @@ void RoundTrip::round_trip(const variant& v, unsigned seed) {
       names.insert(name);
     }
   }
+  // Words looked up one by one that hold line breaks and what tagnix prints
+  // for a rename of a file that is there: "Could not locate" shows them.
+  // Some are files: a name with a line feed is never found.
+  std::vector<std::string> hostile;
+  for (unsigned n = random() % 3; n > 0; --n) {
+    const std::string there = *std::next(names.begin(), static_cast<long>(random() % names.size()));
+    const std::string free = "free " + std::to_string(random()) + ".mkv";
+    const std::vector<std::string> pieces = {proposal(free, there),
+                                             PROMPT + ren(free, there),
+                                             "\r\n",
+                                             "Could not locate file with:  ",
+                                             "\" > tagnix.tmp\n (",
+                                             " != ",
+                                             ")",
+                                             "\n  (could not open tagnix.tmp)"};
+    std::string word = "x" + proposal(free, there) + PROMPT + ren(free, there);
+    for (unsigned k = random() % 4; k > 0; --k) word += pick(pieces);
+    hostile.push_back(word);
+  }
   int number = 0;
   for (const std::string& name : names) touch(name, "file " + std::to_string(number++));
+  for (const std::string& word : hostile)
+    if (random() % 2) touch(word, "file " + std::to_string(number++));
   const std::map<std::string, std::string> before = names_by_content();
 
   std::vector<std::string> args = {"*.mkv"};
   if (v.verbose) args.push_back("v");
   std::string yes;
   for (std::size_t i = 0; i < names.size(); ++i) yes += "y\n";
-  const std::string log = run_logged(TAGNIX_BINARY, args, v.with_stderr, yes).out;
+  std::string log;
+  const auto look_up = [&](const std::string& word) {
+    std::vector<std::string> one = {word};
+    if (v.verbose) one.push_back("v");
+    log += run_logged(TAGNIX_BINARY, one, v.with_stderr, "y\n").out;
+  };
+  for (std::size_t i = 0; i < hostile.size() / 2; ++i) look_up(hostile[i]);
+  log += run_logged(TAGNIX_BINARY, args, v.with_stderr, yes).out;
+  for (std::size_t i = hostile.size() / 2; i < hostile.size(); ++i) look_up(hostile[i]);
   write_file(io_ / "tagnix.log", log);
   const std::map<std::string, std::string> after_tagnix = names_by_content();
 

@@ -23,6 +23,18 @@ inline constexpr std::string_view PROMPT = "rename (y, default = n):  ";
 inline constexpr std::string_view REN_OPENING = "ren \"";
 inline constexpr std::string_view REN_BETWEEN = "\" \"";
 inline constexpr std::string_view REN_CLOSING = "\"";
+// The messages of a lookup that found no file: NOT_LOCATED or NOT_OPENED, the
+// lookup command as shown, then NOT_OPENED_END, or NOT_LOCATED_NAMES, the
+// name, NOT_EQUAL, the listed name and NAMES_END. Neither ends its line.
+inline constexpr std::string_view NOT_LOCATED = "Could not locate file with:  ";
+inline constexpr std::string_view NOT_LOCATED_NAMES = "\n (";
+inline constexpr std::string_view NOT_EQUAL = " != ";
+inline constexpr std::string_view NAMES_END = ")";
+inline constexpr std::string_view NOT_OPENED = "Could not locate file using:  ";
+inline constexpr std::string_view NOT_OPENED_END = "\n  (could not open tagnix.tmp)";
+// The verbose trace of a name before its review: FILENAME_TRACE, the name, a
+// line break.
+inline constexpr std::string_view FILENAME_TRACE = "filename:  ";
 
 inline bool on_one_line(std::string_view name, std::string_view proposed) {
   return name.size() + proposed.size() <= ONE_LINE_PROPOSAL;

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (name.starts_with('*') || multiple) {
       multiple_file_mode(name, multiple, run);
     } else {
-      if (verbose) print("filename:  " + name + "\n");
+      if (verbose) print(std::string(FILENAME_TRACE) + name + "\n");
       review_file(name, run);
     }
   } catch (const std::bad_alloc&) {

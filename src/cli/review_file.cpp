@@ -13,15 +13,18 @@ void review_file(std::string_view name, session& run) {
   const std::string_view looked_up[] = {name};
   const command lookup{verb::dir_name, looked_up, run.lookup.name};
   if (!platform::run_dir(lookup, run.lookup)) {
-    print("Could not locate file using:  " + platform::shown_text(lookup) + "\n  (could not open tagnix.tmp)");
+    std::string message(NOT_OPENED);
+    message.append(platform::shown_text(lookup)).append(NOT_OPENED_END);
+    print(message);
     return;
   }
   std::string listed;
   if (!platform::read_listing_line(run.lookup, listed)) listed.clear();
 
   if (listed != name) {
-    std::string message = "Could not locate file with:  " + platform::shown_text(lookup) + "\n (";
-    message.append(name).append(" != ").append(listed).append(")");
+    std::string message(NOT_LOCATED);
+    message.append(platform::shown_text(lookup)).append(NOT_LOCATED_NAMES);
+    message.append(name).append(NOT_EQUAL).append(listed).append(NAMES_END);
     print(message);
     return;
   }

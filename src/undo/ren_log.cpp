@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/dialogue.h"
+#include "lookup_messages.h"
 #include "platform/messages.h"
 
 namespace tagnix::undo {
@@ -64,42 +65,78 @@ bool is_refusal(string_view line) {
          std::end(platform::REN_REFUSALS);
 }
 
-std::vector<string_view> lines_of(string_view log) {
-  std::vector<string_view> lines;
-  while (!log.empty()) {
-    const std::size_t end = log.find('\n');
-    lines.push_back(log.substr(0, end));
-    log.remove_prefix(end == string_view::npos ? log.size() : end + 1);
+// The log line by line, without copying: each line without its LF, and its
+// number from 1.
+class line_reader {
+public:
+  explicit line_reader(string_view log) : log_(log) {}
+  bool next(string_view& line) {
+    if (at_ == log_.size()) return false;
+    const std::size_t end = std::min(log_.find('\n', at_), log_.size());
+    line = log_.substr(at_, end - at_);
+    at_ = end == log_.size() ? end : end + 1;
+    ++number_;
+    return true;
   }
-  return lines;
+  // The line after the last one read, without reading it.
+  string_view peek() const {
+    string_view line;
+    line_reader ahead = *this;
+    return ahead.next(line) ? line : string_view{};
+  }
+  bool at_end() const { return at_ == log_.size(); }
+  std::size_t number() const { return number_; }
+
+private:
+  string_view log_;
+  std::size_t at_ = 0, number_ = 0;
+};
+
+// Whether bytes [begin, end) of the log meet a span of `spans`.
+bool in_message(const std::vector<span>& spans, std::size_t begin, std::size_t end) {
+  const auto after =
+      std::upper_bound(spans.begin(), spans.end(), begin, [](std::size_t at, const span& s) { return at < s.end; });
+  return after != spans.end() && after->begin < end;
 }
 
 } // namespace
 
 std::vector<logged_rename> renames(string_view log) {
-  const std::vector<string_view> lines = lines_of(log);
+  // A looked-up word may hold line breaks, proposals, prompts and ren lines:
+  // no line of its message counts.
+  const std::vector<span> messages = lookup_messages(log);
+  const auto offset = [&](string_view line) { return static_cast<std::size_t>(line.data() - log.data()); };
   std::vector<logged_rename> found;
-  for (std::size_t k = 1; k < lines.size(); ++k) {
-    if (!lines[k].starts_with(PROMPT)) continue;
-    const string_view rest = lines[k].substr(PROMPT.size());
+  line_reader reader(log);
+  string_view before_last, last, line;
+  for (; reader.next(line); before_last = last, last = line) {
+    if (reader.number() < 2 || !line.starts_with(PROMPT)) continue;
+    const string_view rest = line.substr(PROMPT.size());
     // The answer shows where the terminal echoed it: a typescript.
-    std::size_t at = k;
+    string_view command = rest;
+    std::size_t number = reader.number();
     if (!rest.starts_with(REN_OPENING)) {
-      if (!rest.starts_with('y') || k + 1 == lines.size()) continue;
-      at = k + 1;
+      if (!rest.starts_with('y') || reader.at_end()) continue;
+      command = reader.peek();
+      ++number;
     }
     // The command ends with a quote: a CR after it is the line break's.
-    const string_view command = without_cr(at == k ? rest : lines[at]);
+    const string_view end_of_command = command;
+    command = without_cr(command);
     if (!command.starts_with(REN_OPENING) || !command.ends_with(REN_CLOSING) ||
         command.size() < REN_OPENING.size() + REN_CLOSING.size())
       continue;
     const string_view both =
         command.substr(REN_OPENING.size(), command.size() - REN_OPENING.size() - REN_CLOSING.size());
-    std::optional<reading> names = one_line(lines[k - 1], both);
-    if (!names && k >= 2) names = two_lines(lines[k - 2], lines[k - 1], both);
-    if (!names) continue;
-    const string_view after = at + 1 < lines.size() ? lines[at + 1] : string_view{};
-    found.push_back({at + 1, *names, is_refusal(after) ? without_cr(after) : string_view{}});
+    std::optional<reading> names = one_line(last, both);
+    string_view first = last;
+    if (!names && reader.number() >= 3) names = two_lines(before_last, last, both), first = before_last;
+    if (!names || in_message(messages, offset(first), offset(end_of_command) + end_of_command.size())) continue;
+    line_reader after = reader;
+    string_view skipped;
+    if (number > reader.number()) after.next(skipped);
+    const string_view refusal = after.peek();
+    found.push_back({number, *names, is_refusal(refusal) ? without_cr(refusal) : string_view{}});
   }
   return found;
 }
