@@ -237,6 +237,29 @@ TEST_F(Undo, ReadsAHugeLineAtOnce) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
+// Under a small address space: a log of many empty lines is read in memory
+// close to its size, and one larger than the memory there is is told, not
+// aborted on. ASan cannot start under such a limit, and an emulator needs
+// memory of its own.
+TEST_F(Undo, ReadsALogInMemoryCloseToItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ASan cannot run under a small address-space limit";
+#endif
+  if (!runner_.empty()) GTEST_SKIP() << "an emulator's memory is its own";
+  const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
+  const std::string binary = other && *other ? other : TAGNIX_UNDO_BINARY;
+  const char* limited = "ulimit -v 100000 && exec \"$0\" \"$@\"";
+  touch("lines.log", std::string(20'000'000, '\n'));
+  outcome r = run_shell(limited, binary, {"lines.log"});
+  EXPECT_EQ(r.out, no_ren_lines("lines.log"));
+  EXPECT_EQ(r.err, "");
+
+  fs::resize_file(work_ / "lines.log", 150'000'000); // the rest a hole, read as NUL bytes
+  r = run_shell(limited, binary, {"lines.log"}, "", {.status = 2});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, cannot_read("lines.log", "not enough memory"));
+}
+
 // The undo's own log is read as tagnix's: undoing the undo gives the folder
 // as it was after tagnix.
 TEST_F(Undo, UndoesItsOwnUndo) {

@@ -1,6 +1,8 @@
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -38,7 +40,8 @@ std::filesystem::path path_of(const std::string& name) {
   return std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size());
 }
 
-// The whole log, or nothing with the reason told on standard error.
+// The whole log in a string of its size, or nothing with the reason told on
+// standard error. Throws std::bad_alloc where the log does not fit.
 std::optional<std::string> read_log(const std::string& name) {
   namespace fs = std::filesystem;
   const char* why = "it cannot be read";
@@ -50,10 +53,20 @@ std::optional<std::string> read_log(const std::string& name) {
     why = "it is a folder";
   else if (std::ifstream in(path_of(name), std::ios::binary); in) {
     // read() turns a failed read into the stream's bad state; a read through
-    // a stream buffer iterator would throw instead.
+    // a stream buffer iterator would throw instead. A regular file is read
+    // into a string of its size at once: growing one by doubling would hold
+    // up to twice the log.
     std::string text;
+    const std::uintmax_t size = status.type() == fs::file_type::regular ? fs::file_size(path_of(name), error) : 0;
+    if (!error && size > 0) {
+      if (size > text.max_size()) throw std::bad_alloc();
+      text.resize(static_cast<std::size_t>(size));
+      in.read(text.data(), static_cast<std::streamsize>(size));
+      text.resize(static_cast<std::size_t>(in.gcount()));
+    }
     char block[64 * 1024];
-    while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
+    while (in && (in.read(block, sizeof block) || in.gcount() > 0))
+      text.append(block, static_cast<std::size_t>(in.gcount()));
     if (!in.bad()) return text;
   }
   std::fprintf(stderr, "tagnix-undo: cannot read %s: %s.\n", name.c_str(), why);
@@ -74,9 +87,16 @@ int main(int argc, char** argv) {
     std::printf(USAGE, TAGNIX_VERSION);
     return BAD_LOG;
   }
-  const std::optional<std::string> log = read_log(words[1]);
-  if (!log) return BAD_LOG;
-  const std::vector<undo::logged_rename> lines = undo::renames(*log);
+  std::optional<std::string> log;
+  std::vector<undo::logged_rename> lines;
+  try {
+    log = read_log(words[1]);
+    if (!log) return BAD_LOG;
+    lines = undo::renames(*log);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tagnix-undo: cannot read %s: not enough memory.\n", words[1].c_str());
+    return BAD_LOG;
+  }
   if (lines.empty()) {
     std::printf("No ren lines in %s.\n", words[1].c_str());
     return ALL_HANDLED;
