@@ -91,12 +91,15 @@ TEST_F(Undo, LeavesALineAloneWhenTheFolderHasChanged) {
   const outcome r = undo({"tagnix.log"}, "y\n", 1);
   EXPECT_EQ(r.out,
             taken_back({"c [1F].mkv", "c.mkv"}) + taken(6, "b.mkv", "b [1F].mkv") + not_here(3, "a.mkv", "a [1F].mkv"));
+  EXPECT_EQ(r.err, summary(1, 1, 0, 1));
   EXPECT_EQ(content("b [1F].mkv"), "old b");
   EXPECT_EQ(content("b.mkv"), "new b");
   EXPECT_TRUE(exists("c [1F].mkv"));
-  // Run again, the log finds every file back already.
-  EXPECT_EQ(undo({"tagnix.log"}, "", 1).out,
-            not_here(9, "c.mkv", "c [1F].mkv") + taken(6, "b.mkv", "b [1F].mkv") + not_here(3, "a.mkv", "a [1F].mkv"));
+  // Run again, the log finds the file it took back under its old name.
+  const outcome again = undo({"tagnix.log"}, "", 1);
+  EXPECT_EQ(again.out, already_back(9, "c.mkv", "c [1F].mkv") + taken(6, "b.mkv", "b [1F].mkv") +
+                           not_here(3, "a.mkv", "a [1F].mkv"));
+  EXPECT_EQ(again.err, summary(0, 1, 1, 1));
 }
 
 TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByItsProposal) {
@@ -133,6 +136,7 @@ TEST_F(Undo, TellsWhatItCannotRead) {
       {{}, 2, undo_usage(TAGNIX_VERSION), ""},
       {{"a.log", "b.log"}, 2, undo_usage(TAGNIX_VERSION), ""},
       {{"--help"}, 0, undo_usage(TAGNIX_VERSION), ""},
+      {{"--version"}, 0, version_line(TAGNIX_VERSION), ""},
       {{"empty.log"}, 0, no_ren_lines("empty.log"), ""},
       {{"other.log"}, 0, no_ren_lines("other.log"), ""},
   };
@@ -182,8 +186,9 @@ TEST_F(Undo, TakesNothingFromALookedUpWordsMessage) {
   ASSERT_EQ(occurrences(log, "Could not locate file with:  dir /b \"" + hostile), 2u) << log;
   fs::rename(work_ / "[G] a [1F].mkv", work_ / "a [G].mkv");
   touch("tagnix.log", log);
-  const outcome r = undo({"tagnix.log"}, "y\ny\ny\ny\n", 1);
+  const outcome r = undo({"tagnix.log"}, "y\ny\ny\ny\n");
   EXPECT_EQ(occurrences(r.out, "gone.mkv -> keep.mkv"), 0u) << r.out;
+  EXPECT_EQ(r.err, summary(1, 0, 1, 0));
   EXPECT_EQ(content("gone.mkv"), "gone");
   EXPECT_EQ(content(hostile), "hostile");
   EXPECT_TRUE(exists("[G] a [1F].mkv")) << r.out;
@@ -219,7 +224,7 @@ TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   const outcome r = undo({"tagnix.log"}, "y\ny\n", 1);
   EXPECT_EQ(r.out, would_be_refused(6, "b.mkv", "tagnix2.tmp", duplicate) +
                        would_be_refused(3, "a.mkv", "sub/a [1F].mkv", syntax));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, summary(0, 2, 0, 0));
   EXPECT_EQ(content("a.mkv"), "a");
   EXPECT_EQ(content("b.mkv"), "b");
 }

@@ -1,5 +1,6 @@
 // tagnix-undo on a folder that ignores letter case, mounted for real through
-// the test file system: a rename that changed only the case is taken back.
+// the test file system: a rename that changed only the case is taken back,
+// and found back on the next run.
 #include "testfs/fixture.h"
 
 namespace tagnix::e2e {
@@ -29,10 +30,19 @@ TEST_P(UndoFoldingCase, TakesBackACaseOnlyRename) {
   write_file(io_ / "tagnix.log", logged.out);
 
   const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
-  const outcome r =
-      run({(io_ / "tagnix.log").string()}, "y\n", {.binary = other && *other ? other : TAGNIX_UNDO_BINARY});
+  const std::string undo = other && *other ? other : TAGNIX_UNDO_BINARY;
+  const outcome r = run({(io_ / "tagnix.log").string()}, "y\n", {.binary = undo});
   EXPECT_EQ(r.out, renamed("[X] [x].mkv", "[x] [X].mkv"));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "tagnix-undo: 1 taken back, 0 left alone, 0 already back, 0 not found.\n");
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[x] [X].mkv", "x"}}));
+
+  // Run again: both spellings lead to the file, which the folder stores under
+  // the old one alone.
+  const outcome again = run({(io_ / "tagnix.log").string()}, "y\n", {.binary = undo});
+  EXPECT_EQ(again.out,
+            "\n[X] [x].mkv -> [x] [X].mkv\nAlready taken back (line 3): \"[x] [X].mkv\" is there and "
+            "\"[X] [x].mkv\" is not.\n");
+  EXPECT_EQ(again.err, "tagnix-undo: 0 taken back, 0 left alone, 1 already back, 0 not found.\n");
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[x] [X].mkv", "x"}}));
 }
 

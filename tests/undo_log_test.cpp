@@ -150,27 +150,37 @@ TEST(Renames, ReadsAHugeLineInOnePass) {
 
 struct resolve_case {
   const char* what;
-  std::set<std::string> folder;
-  std::set<std::string> same; // names that lead to one file
+  std::set<std::string> folder; // names a lookup finds
+  std::set<std::string> same;   // names that lead to one file
+  std::set<std::string> stored; // names the folder stores; empty: `folder`
   verdict expected;
 };
 
 TEST(Resolve, JudgesTheFolder) {
   const reading names = {"Old.mkv", "OLD.mkv"};
   const std::vector<resolve_case> cases = {
-      {"the new name there, the old one free", {"OLD.mkv"}, {}, verdict::ready},
-      {"the new name gone", {"Old.mkv"}, {}, verdict::missing},
-      {"the old name taken by another file", {"Old.mkv", "OLD.mkv"}, {}, verdict::taken},
-      {"the old name leads to the file itself (letter case ignored)",
+      {"the new name there, the old one free", {"OLD.mkv"}, {}, {}, verdict::ready},
+      {"neither name there", {}, {}, {}, verdict::missing},
+      {"the old name there, the new one gone", {"Old.mkv"}, {}, {}, verdict::already_back},
+      {"the old name taken by another file", {"Old.mkv", "OLD.mkv"}, {}, {}, verdict::taken},
+      {"letter case ignored, stored under the new spelling",
        {"Old.mkv", "OLD.mkv"},
        {"Old.mkv", "OLD.mkv"},
+       {"OLD.mkv"},
        verdict::ready},
+      {"letter case ignored, stored under the old spelling",
+       {"Old.mkv", "OLD.mkv"},
+       {"Old.mkv", "OLD.mkv"},
+       {"Old.mkv"},
+       verdict::already_back},
   };
   for (const resolve_case& c : cases) {
+    const std::set<std::string>& stored = c.stored.empty() ? c.folder : c.stored;
     const folder_view folder{[&](std::string_view n) { return c.folder.contains(std::string(n)); },
                              [&](std::string_view a, std::string_view b) {
                                return c.same.contains(std::string(a)) && c.same.contains(std::string(b));
-                             }};
+                             },
+                             [&](std::string_view n) { return stored.contains(std::string(n)); }};
     EXPECT_EQ(resolve(names, folder), c.expected) << c.what;
   }
 }

@@ -174,7 +174,12 @@ void RoundTrip::round_trip(const variant& v, unsigned seed) {
   for (const std::string& rename : asked) EXPECT_EQ(occurrences(undone.out, rename), 1u) << rename;
   // No rename that it tried was refused: it asked about none it should not.
   EXPECT_EQ(occurrences(undone.out, "the rename did not happen."), 0u) << undone.out;
-  EXPECT_EQ(undone.err, "");
+  // The summary counts the renames it did, on standard error.
+  const std::string summary = "tagnix-undo: " + std::to_string(asked.size()) + " taken back, ";
+  EXPECT_EQ(occurrences(v.with_stderr ? undone.out : undone.err, summary), 1u) << undone.err;
+  if (v.with_stderr) {
+    EXPECT_EQ(undone.err, "");
+  }
 
   write_file(io_ / "undo.log", undone.out);
   const outcome redone = run_logged(undo.c_str(), {(io_ / "undo.log").string()}, v.with_stderr, yes + yes);

@@ -17,6 +17,16 @@ inline std::string left_alone(int line, const std::string& why) {
 inline std::string not_here(int line, const std::string& from, const std::string& to) {
   return proposal(from, to) + left_alone(line, "\"" + from + "\" is not in this folder.");
 }
+// Shown NEW -> OLD, and found back under its old name.
+inline std::string already_back(int line, const std::string& from, const std::string& to) {
+  return proposal(from, to) + "Already taken back (line " + std::to_string(line) + "): \"" + to + "\" is there and \"" +
+         from + "\" is not.\n";
+}
+// The last line on standard error.
+inline std::string summary(int taken_back, int left_alone, int back, int not_found) {
+  return "tagnix-undo: " + std::to_string(taken_back) + " taken back, " + std::to_string(left_alone) + " left alone, " +
+         std::to_string(back) + " already back, " + std::to_string(not_found) + " not found.\n";
+}
 inline std::string taken(int line, const std::string& from, const std::string& to) {
   return proposal(from, to) + left_alone(line, "\"" + to + "\" already exists.");
 }
@@ -37,9 +47,11 @@ inline std::string no_ren_lines(const std::string& log) { return "No ren lines i
 inline std::string cannot_read(const std::string& log, const std::string& why) {
   return "tagnix-undo: cannot read " + log + ": " + why + ".\n";
 }
+inline std::string version_line(const std::string& version) {
+  return "tagnix-undo - takes back renames of tagnix VERSION:  " + version + "\n";
+}
 inline std::string undo_usage(const std::string& version) {
-  return "tagnix-undo - takes back renames of tagnix VERSION:  " + version +
-         "\n"
+  return version_line(version) +
          "usage:  tagnix-undo LOG\n"
          "\n"
          "LOG is saved output of tagnix with its standard error, for instance\n"
@@ -50,6 +62,9 @@ inline std::string undo_usage(const std::string& version) {
          "For every rename of LOG, newest first, tagnix-undo shows NEW -> OLD and\n"
          "asks; only a lower-case y renames NEW back to OLD. It never replaces a\n"
          "file. Run it in the folder where tagnix ran.\n"
+         "\n"
+         "At the end, standard error tells how many renames were taken back, left\n"
+         "alone, found back already and not found.\n"
          "\n"
          "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
          "2 when LOG cannot be read.\n";

@@ -16,8 +16,9 @@
 
 namespace {
 
+// The first line tells the version, as tagnix's usage text does.
+constexpr const char* VERSION_LINE = "tagnix-undo - takes back renames of tagnix VERSION:  %s\n";
 constexpr const char* USAGE =
-    "tagnix-undo - takes back renames of tagnix VERSION:  %s\n"
     "usage:  tagnix-undo LOG\n"
     "\n"
     "LOG is saved output of tagnix with its standard error, for instance\n"
@@ -28,6 +29,9 @@ constexpr const char* USAGE =
     "For every rename of LOG, newest first, tagnix-undo shows NEW -> OLD and\n"
     "asks; only a lower-case y renames NEW back to OLD. It never replaces a\n"
     "file. Run it in the folder where tagnix ran.\n"
+    "\n"
+    "At the end, standard error tells how many renames were taken back, left\n"
+    "alone, found back already and not found.\n"
     "\n"
     "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
     "2 when LOG cannot be read.\n";
@@ -73,6 +77,11 @@ std::optional<std::string> read_log(const std::string& name) {
   return std::nullopt;
 }
 
+void usage() {
+  std::printf(VERSION_LINE, TAGNIX_VERSION);
+  std::fputs(USAGE, stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,11 +89,15 @@ int main(int argc, char** argv) {
   platform::start();
   const std::vector<std::string> words = platform::command_words(argc, argv);
   if (words.size() == 2 && (words[1] == "--help" || words[1] == "-h")) {
-    std::printf(USAGE, TAGNIX_VERSION);
+    usage();
+    return ALL_HANDLED;
+  }
+  if (words.size() == 2 && words[1] == "--version") {
+    std::printf(VERSION_LINE, TAGNIX_VERSION);
     return ALL_HANDLED;
   }
   if (words.size() != 2) {
-    std::printf(USAGE, TAGNIX_VERSION);
+    usage();
     return BAD_LOG;
   }
   std::optional<std::string> log;
@@ -103,11 +116,39 @@ int main(int argc, char** argv) {
   }
 
   platform::console_begin();
+  std::size_t taken_back = 0, left_alone = 0, already_back = 0, not_found = 0;
   int status = ALL_HANDLED;
   answers input;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-    if (undo::take_back(*line, input) == undo::outcome::left_alone) status = SOME_LEFT_ALONE;
+  try {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      switch (undo::take_back(*line, input)) {
+      case undo::outcome::renamed:
+        ++taken_back;
+        break;
+      case undo::outcome::declined:
+        ++left_alone;
+        break;
+      case undo::outcome::left_alone:
+        ++left_alone;
+        status = SOME_LEFT_ALONE;
+        break;
+      case undo::outcome::already_back:
+        ++already_back;
+        break;
+      case undo::outcome::not_found:
+        ++not_found;
+        status = SOME_LEFT_ALONE;
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("tagnix-undo: not enough memory.\n", stderr);
+    status = BAD_LOG;
+  }
   std::fflush(stdout);
+  std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu left alone, %zu already back, %zu not found.\n", taken_back,
+               left_alone, already_back, not_found);
   platform::console_end();
   return status;
 }

@@ -72,9 +72,14 @@ outcome take_back(const logged_rename& logged, answers& input) {
   const platform::command rename{platform::verb::ren, names, {}};
   if (const char* refusal = platform::ren_refusal(rename))
     return left_alone(logged, "the rename would be refused: " + std::string(refusal));
-  switch (resolve(logged.names, {exists, same_file})) {
+  switch (resolve(logged.names, {exists, same_file, stored_as})) {
   case verdict::missing:
-    return left_alone(logged, quoted(from) + " is not in this folder.");
+    left_alone(logged, quoted(from) + " is not in this folder.");
+    return outcome::not_found;
+  case verdict::already_back:
+    print("Already taken back (line " + std::to_string(logged.number) + "): " + quoted(to) + " is there and " +
+          quoted(from) + " is not.\n");
+    return outcome::already_back;
   case verdict::taken:
     return left_alone(logged, quoted(to) + " already exists.");
   case verdict::ready:

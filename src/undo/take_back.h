@@ -11,8 +11,10 @@ namespace tagnix::undo {
 
 enum class outcome {
   renamed,
-  declined,   // any answer but a lower-case y, or the end of input
-  left_alone, // not offered, or the rename did not happen: a message says why
+  declined,     // any answer but a lower-case y, or the end of input
+  left_alone,   // not offered, or the rename did not happen: a message says why
+  already_back, // the file has its old name, the new one is free: said so
+  not_found,    // neither name is in the folder: said so
 };
 
 outcome take_back(const logged_rename& logged, answers& input);
