@@ -1,5 +1,6 @@
 // Fuzz target for tagnix-undo's log reader: every input is a whole log, any
-// bytes at all. Every rename it reads must stand in the log as tagnix prints
+// bytes at all, taken as UTF-8 or UTF-16 LE by its byte-order mark as the
+// program takes it. Every rename it reads must stand in the log as tagnix prints
 // one: its proposal on the line or two before the prompt, laid out by the
 // names' length, then the prompt, then the rename command of the same names
 // (on the prompt's line, or on the next after an answer beginning with y);
@@ -13,6 +14,7 @@
 
 #include "cli/dialogue.h"
 #include "platform/messages.h"
+#include "undo/log_text.h"
 #include "undo/ren_log.h"
 
 namespace {
@@ -40,7 +42,8 @@ bool line_is(const std::vector<std::string_view>& lines, std::size_t i, std::str
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view log(reinterpret_cast<const char*>(data), size);
+  const std::string text = undo::log_text(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string_view log = text;
   std::vector<std::string_view> lines;
   for (std::string_view rest = log; !rest.empty();) {
     const std::size_t end = rest.find('\n');

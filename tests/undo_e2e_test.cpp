@@ -265,6 +265,47 @@ TEST_F(Undo, ReadsALogInMemoryCloseToItsSize) {
   EXPECT_EQ(r.err, cannot_read("lines.log", "not enough memory"));
 }
 
+// UTF-8 `text` as Windows PowerShell 5.1 saves it: UTF-16 LE with its
+// byte-order mark, CR LF line ends.
+std::string as_powershell_saves(const std::string& text) {
+  std::string saved = "\xFF\xFE";
+  const auto unit = [&](unsigned u) { saved += static_cast<char>(u & 0xFF), saved += static_cast<char>(u >> 8); };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    unsigned code = length == 1 ? b : b & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += length;
+    if (code == '\n') unit('\r');
+    if (code < 0x10000) {
+      unit(code);
+    } else {
+      unit(0xD800 + ((code - 0x10000) >> 10)), unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return saved;
+}
+
+// Logs that PowerShell keeps: UTF-16 LE (Windows PowerShell's `>` and
+// Tee-Object) and UTF-8 with a byte-order mark (utf8BOM), names outside
+// ASCII and a surrogate pair among them.
+TEST_F(Undo, TakesBackALogThatPowerShellSaved) {
+  // In the order tagnix meets them.
+  const std::vector<names> renames = {{"[G] 😀 [1F].mkv", "😀 [G].mkv"}, {"Café 東京 [x264].mkv", "Café 東京.mkv"}};
+  for (const bool utf16 : {true, false}) {
+    SCOPED_TRACE(utf16 ? "UTF-16 LE" : "UTF-8 with a byte-order mark");
+    for (const names& n : renames) touch(n.first, n.first);
+    const std::string out = tagnix({"*.mkv"}, "y\ny\n").out;
+    for (const names& n : renames) ASSERT_TRUE(exists(n.second)) << out;
+    touch("tagnix.log", utf16 ? as_powershell_saves(out) : "\xEF\xBB\xBF" + out);
+    const outcome r = undo({"tagnix.log"}, "y\ny\n");
+    EXPECT_EQ(r.out, taken_back(renames[1]) + taken_back(renames[0]));
+    EXPECT_EQ(r.err, summary(2, 0, 0, 0));
+    for (const names& n : renames) EXPECT_EQ(content(n.first), n.first);
+    fs::remove(work_ / "tagnix.log");
+  }
+}
+
 // The undo's own log is read as tagnix's: undoing the undo gives the folder
 // as it was after tagnix.
 TEST_F(Undo, UndoesItsOwnUndo) {

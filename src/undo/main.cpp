@@ -5,7 +5,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "log_text.h"
 #include "platform/platform.h"
 #include "ren_log.h"
 #include "take_back.h"
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   try {
     log = read_log(words[1]);
     if (!log) return BAD_LOG;
+    *log = undo::log_text(std::move(*log));
     lines = undo::renames(*log);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "tagnix-undo: cannot read %s: not enough memory.\n", words[1].c_str());
