@@ -27,4 +27,4 @@ build() {
 build strip_fuzz fuzz/strip_fuzz.cpp src/tags/what_is.cpp src/tags/strip.cpp
 build listing_fuzz fuzz/listing_fuzz.cpp src/platform/listing.cpp src/platform/take_line.cpp src/platform/dir_match.cpp
 build interpreter_text_fuzz fuzz/interpreter_text_fuzz.cpp src/platform/command_text.cpp
-build ren_log_fuzz fuzz/ren_log_fuzz.cpp src/undo/ren_log.cpp src/undo/lookup_messages.cpp src/undo/log_text.cpp
+build ren_log_fuzz fuzz/ren_log_fuzz.cpp src/undo/ren_log.cpp src/undo/lookup_messages.cpp src/undo/log_text.cpp src/undo/folder_line.cpp

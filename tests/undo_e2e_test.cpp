@@ -306,6 +306,59 @@ TEST_F(Undo, TakesBackALogThatPowerShellSaved) {
   }
 }
 
+// The README's example for a tree of folders, as written: tagnix in every
+// folder with one log, each run after the folder line of its folder. Two
+// seasons give two files one new name, a folder's name holds a line feed,
+// and each run ends on a question answered no. The undo, run from anywhere, takes each rename back in its own
+// folder, and its own output takes the tree back to where tagnix left it.
+TEST_F(Undo, TakesBackATreeOfFoldersFromOneLog) {
+  if (!runner_.empty()) GTEST_SKIP() << "the example runs the programs from the PATH";
+  const std::string readme =
+      "find \"$PWD\" -type d -exec sh -c 'cd \"$1\" && tagnix-undo --folder && tagnix \"*.mkv\"' sh {} \\; 2>&1 | "
+      "tee -a tagnix.log";
+  const std::map<std::string, std::string> renames = {
+      {"Show/Season 01/[G] Show - 01 [ABCD1234].mkv", "Show/Season 01/Show - 01 [G].mkv"},
+      {"Show/Season 02/[G] Show - 01 [11112222].mkv", "Show/Season 02/Show - 01 [G].mkv"},
+      {"Show/Extras\nand more/[G] Trailer [1F].mkv", "Show/Extras\nand more/Trailer [G].mkv"},
+  };
+  for (const auto& [old_name, new_name] : renames) {
+    fs::create_directories((work_ / old_name).parent_path());
+    touch(old_name, old_name);
+  }
+  touch("Show/Season 02/Show - 02.mkv", "tidy already");
+  // Answered no, each run's last question: the next folder line follows it.
+  for (const char* folder : {"Show/Season 01/", "Show/Season 02/", "Show/Extras\nand more/"})
+    touch(std::string(folder) + "[G] Zzz [1F].mkv", "kept");
+  const auto tree = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(work_))
+      if (entry.is_regular_file() && entry.path().extension() == ".mkv")
+        files[fs::relative(entry.path(), work_).string()] = content(fs::relative(entry.path(), work_).string());
+    return files;
+  };
+  const std::map<std::string, std::string> before = tree();
+  const std::string path = "PATH=\"$(dirname \"$0\"):$(dirname \"$1\"):$PATH\"; export PATH; shift; ";
+  const run_options answering = {.at_prompt = [](const std::string& out) {
+    return reply{out.ends_with(asked("[G] Zzz [1F].mkv", "Zzz [G].mkv")) ? "n\n" : "y\n"};
+  }};
+  run_shell(path + readme, TAGNIX_BINARY, {TAGNIX_UNDO_BINARY}, "", answering);
+  std::map<std::string, std::string> after_tagnix = before;
+  for (const auto& [old_name, new_name] : renames) {
+    after_tagnix.erase(old_name);
+    after_tagnix[new_name] = old_name;
+  }
+  ASSERT_EQ(tree(), after_tagnix);
+
+  fs::create_directory(work_ / "elsewhere");
+  const outcome undone =
+      run_shell("cd elsewhere && exec \"$0\" \"$@\"", TAGNIX_UNDO_BINARY, {"../tagnix.log"}, "", answering);
+  EXPECT_EQ(tree(), before) << undone.out;
+  EXPECT_EQ(undone.err, summary(3, 0, 0, 0));
+  touch("undo.log", undone.out);
+  run({"undo.log"}, "", {.binary = TAGNIX_UNDO_BINARY, .at_prompt = answering.at_prompt});
+  EXPECT_EQ(tree(), after_tagnix);
+}
+
 // The undo's own log is read as tagnix's: undoing the undo gives the folder
 // as it was after tagnix.
 TEST_F(Undo, UndoesItsOwnUndo) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "undo/folder_line.h"
 #include "undo/log_text.h"
 #include "undo/ren_log.h"
 #include "undo/resolve.h"
@@ -148,6 +149,33 @@ TEST(Renames, ReadsAHugeLineInOnePass) {
   std::string line = PROMPT;
   for (int i = 0; i < 100000; ++i) line += "ren \"a\" \"a\" ";
   EXPECT_TRUE(renames("\na -> a\n" + line + "\n").empty());
+}
+
+TEST(FolderLine, CarriesAnyPathOnOneLine) {
+  for (const std::string path : {"/v/Show", "/v/a \"b\" \\c", "/v/Season\n01\r", "C:\\Videos\\Show", "/"}) {
+    const std::string line = folder_line(path);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << path;
+    EXPECT_EQ(folder_of(line), path) << line;
+  }
+  for (const char* line : {"tagnix-undo: folder \"\"", "tagnix-undo: folder \"/a\\x\"", "tagnix-undo: folder \"/a\"b\"",
+                           "tagnix-undo: folder \"/a\\\"", "tagnix-undo: folder /a", "tagnix-undo: folder \"/a"})
+    EXPECT_EQ(folder_of(line), std::nullopt) << line;
+}
+
+// A folder line tells the folder of the renames after it, up to the next;
+// one in a looked-up word's message tells nothing.
+TEST(Renames, TakeTheFolderOfTheLastFolderLine) {
+  const std::string a = "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n";
+  const std::string in_v = folder_line("/v"), in_w = folder_line("/w\nx");
+  const std::string word = "x\n" + folder_line("/z") + "\n";
+  const std::string message = "Could not locate file with:  dir /b \"" + word + "\" > tagnix.tmp\n (" + word + " != )";
+  const std::string log = a + in_v + "\r\n" + a + in_w + "\n" + a + message + a;
+  const std::vector<logged_rename> found = renames(log);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].folder, "");
+  EXPECT_EQ(found[1].folder, in_v);
+  EXPECT_EQ(found[2].folder, in_w);
+  EXPECT_EQ(found[3].folder, in_w);
 }
 
 TEST(LogText, ConvertsWhatPowerShellWrites) {

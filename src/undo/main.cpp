@@ -5,8 +5,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "folder_line.h"
 #include "log_text.h"
 #include "platform/platform.h"
 #include "ren_log.h"
@@ -30,7 +32,10 @@ constexpr const char* USAGE =
     "Without standard error, a log cannot tell a refused rename from a done one.\n"
     "For every rename of LOG, newest first, tagnix-undo shows NEW -> OLD and\n"
     "asks; only a lower-case y renames NEW back to OLD. It never replaces a\n"
-    "file. Run it in the folder where tagnix ran.\n"
+    "file. Run it in the folder where tagnix ran, or keep folder lines in LOG:\n"
+    "  tagnix-undo --folder\n"
+    "prints one for the current folder, and the renames after it in LOG are\n"
+    "taken back in that folder.\n"
     "\n"
     "At the end, standard error tells how many renames were taken back, left\n"
     "alone, found back already and not found.\n"
@@ -79,6 +84,33 @@ std::optional<std::string> read_log(const std::string& name) {
   return std::nullopt;
 }
 
+// The current folder's absolute path, UTF-8.
+std::optional<std::string> current_folder() {
+  std::error_code error;
+  const std::u8string path = std::filesystem::current_path(error).u8string();
+  if (error || path.empty()) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(path.data()), path.size());
+}
+
+// Makes the absolute `folder` current and prints its folder line; false when
+// it cannot be entered. A folder line is printed after a line break, which
+// ends a prompt that was not answered with y.
+bool enter(const std::optional<std::string>& folder) {
+  if (!folder) return false;
+  std::filesystem::path path;
+  try {
+    path = path_of(*folder); // on Windows made UTF-16, which throws where it is no UTF-8
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::error_code error;
+  if (!path.is_absolute()) return false;
+  std::filesystem::current_path(path, error);
+  if (error) return false;
+  tagnix::print("\n" + tagnix::undo::folder_line(*folder) + "\n");
+  return true;
+}
+
 void usage() {
   std::printf(VERSION_LINE, TAGNIX_VERSION);
   std::fputs(USAGE, stdout);
@@ -96,6 +128,15 @@ int main(int argc, char** argv) {
   }
   if (words.size() == 2 && words[1] == "--version") {
     std::printf(VERSION_LINE, TAGNIX_VERSION);
+    return ALL_HANDLED;
+  }
+  if (words.size() == 2 && words[1] == "--folder") {
+    const std::optional<std::string> here = current_folder();
+    if (!here) {
+      std::fputs("tagnix-undo: cannot tell the current folder.\n", stderr);
+      return BAD_LOG;
+    }
+    print("\n" + undo::folder_line(*here) + "\n");
     return ALL_HANDLED;
   }
   if (words.size() != 2) {
@@ -122,9 +163,19 @@ int main(int argc, char** argv) {
   std::size_t taken_back = 0, left_alone = 0, already_back = 0, not_found = 0;
   int status = ALL_HANDLED;
   answers input;
+  // Renames of other folders, told by folder lines, are taken back there;
+  // those before any folder line here. Entering a folder, the undo says so by
+  // its line, so that its own output is a log of the same kind.
+  const std::optional<std::string> start = current_folder();
+  std::string_view folder = {};
+  bool entered = true;
   try {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-      switch (undo::take_back(*line, input)) {
+      if (line->folder != folder) {
+        folder = line->folder;
+        entered = enter(folder.empty() ? start : undo::folder_of(folder));
+      }
+      switch (entered ? undo::take_back(*line, input) : undo::no_folder(*line)) {
       case undo::outcome::renamed:
         ++taken_back;
         break;

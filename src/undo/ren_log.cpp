@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/dialogue.h"
+#include "folder_line.h"
 #include "lookup_messages.h"
 #include "platform/messages.h"
 
@@ -108,8 +109,11 @@ std::vector<logged_rename> renames(string_view log) {
   const auto offset = [&](string_view line) { return static_cast<std::size_t>(line.data() - log.data()); };
   std::vector<logged_rename> found;
   line_reader reader(log);
-  string_view before_last, last, line;
+  string_view before_last, last, line, folder;
   for (; reader.next(line); before_last = last, last = line) {
+    if (line.starts_with(FOLDER_OPENING) && folder_of(without_cr(line)) &&
+        !in_message(messages, offset(line), offset(line) + line.size()))
+      folder = without_cr(line);
     if (reader.number() < 2 || !line.starts_with(PROMPT)) continue;
     const string_view rest = line.substr(PROMPT.size());
     // The answer shows where the terminal echoed it: a typescript.
@@ -136,7 +140,7 @@ std::vector<logged_rename> renames(string_view log) {
     string_view skipped;
     if (number > reader.number()) after.next(skipped);
     const string_view refusal = after.peek();
-    found.push_back({number, *names, is_refusal(refusal) ? without_cr(refusal) : string_view{}});
+    found.push_back({number, *names, is_refusal(refusal) ? without_cr(refusal) : string_view{}, folder});
   }
   return found;
 }

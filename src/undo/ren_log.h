@@ -3,6 +3,8 @@
 // or two, as laid out), the prompt, and the rename command of the same two
 // names, on the prompt's line or, after a typed answer, on the next. Nothing
 // else counts. Lines end with LF or CR LF; time is linear in the log's size.
+// A folder line outside tagnix's messages tells the folder of the renames
+// after it.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +19,15 @@ struct reading {
   bool operator==(const reading&) const = default;
 };
 
-// One rename of the log: the number of its ren line (from 1), its names, and
-// the refusal message on the line after it, when there is one.
+// One rename of the log: the number of its ren line (from 1), its names, the
+// refusal message on the line after it, when there is one, and the last
+// folder line before it (see folder_line.h; empty when there is none: the
+// folder where the log is taken back).
 struct logged_rename {
   std::size_t number;
   reading names;
   std::string_view refusal;
+  std::string_view folder = {};
   bool operator==(const logged_rename&) const = default;
 };
 

@@ -63,6 +63,12 @@ bool stored_as(std::string_view name) {
 
 } // namespace
 
+outcome no_folder(const logged_rename& logged) {
+  print(proposal(logged.names.new_name, logged.names.old_name));
+  left_alone(logged, "its folder cannot be entered.");
+  return outcome::not_found;
+}
+
 outcome take_back(const logged_rename& logged, answers& input) {
   const std::string_view from = logged.names.new_name, to = logged.names.old_name;
   print(proposal(from, to));

@@ -19,4 +19,7 @@ enum class outcome {
 
 outcome take_back(const logged_rename& logged, answers& input);
 
+// Shows NEW -> OLD and tells that the rename's folder cannot be entered.
+outcome no_folder(const logged_rename& logged);
+
 } // namespace tagnix::undo
