@@ -313,9 +313,11 @@ TEST_F(Undo, TakesBackALogThatPowerShellSaved) {
 // folder, and its own output takes the tree back to where tagnix left it.
 TEST_F(Undo, TakesBackATreeOfFoldersFromOneLog) {
   if (!runner_.empty()) GTEST_SKIP() << "the example runs the programs from the PATH";
-  const std::string readme =
-      "find \"$PWD\" -type d -exec sh -c 'cd \"$1\" && tagnix-undo --folder && tagnix \"*.mkv\"' sh {} \\; 2>&1 | "
-      "tee -a tagnix.log";
+  // The example's line, taken from the README.
+  const std::string text = slurp(TAGNIX_README);
+  const std::size_t at = text.find("\nfind \"$PWD\" -type d");
+  ASSERT_NE(at, std::string::npos) << "no tree example in " << TAGNIX_README;
+  const std::string readme = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
   const std::map<std::string, std::string> renames = {
       {"Show/Season 01/[G] Show - 01 [ABCD1234].mkv", "Show/Season 01/Show - 01 [G].mkv"},
       {"Show/Season 02/[G] Show - 01 [11112222].mkv", "Show/Season 02/Show - 01 [G].mkv"},

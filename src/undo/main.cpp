@@ -84,6 +84,13 @@ std::optional<std::string> read_log(const std::string& name) {
   return std::nullopt;
 }
 
+// After a line break, which ends a prompt that was not answered with y.
+void print_folder_line(std::string_view path) {
+  std::string text(1, '\n');
+  text.append(tagnix::undo::folder_line(path)).push_back('\n');
+  tagnix::print(text);
+}
+
 // The current folder's absolute path, UTF-8.
 std::optional<std::string> current_folder() {
   std::error_code error;
@@ -93,8 +100,7 @@ std::optional<std::string> current_folder() {
 }
 
 // Makes the absolute `folder` current and prints its folder line; false when
-// it cannot be entered. A folder line is printed after a line break, which
-// ends a prompt that was not answered with y.
+// it cannot be entered.
 bool enter(const std::optional<std::string>& folder) {
   if (!folder) return false;
   std::filesystem::path path;
@@ -107,7 +113,7 @@ bool enter(const std::optional<std::string>& folder) {
   if (!path.is_absolute()) return false;
   std::filesystem::current_path(path, error);
   if (error) return false;
-  tagnix::print("\n" + tagnix::undo::folder_line(*folder) + "\n");
+  print_folder_line(*folder);
   return true;
 }
 
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
       std::fputs("tagnix-undo: cannot tell the current folder.\n", stderr);
       return BAD_LOG;
     }
-    print("\n" + undo::folder_line(*here) + "\n");
+    print_folder_line(*here);
     return ALL_HANDLED;
   }
   if (words.size() != 2) {
