@@ -90,5 +90,35 @@ TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"a.mkv", "tagnix.log"}));
 }
 
+// The README's lines for a tree of folders in cmd, in a batch file as it says
+// (%%d for %d): tagnix in every folder, one log. The folder visited first
+// takes the answers that were typed ahead; the undo, started in the other
+// folder, where a file has the new name too, takes the rename back in the
+// folder of its line and leaves that file alone.
+TEST_F(WineUndo, TakesBackATreeOfFoldersFromOneLog) {
+  const std::string text = slurp(TAGNIX_README);
+  const std::size_t set = text.find("\nset LOG=%CD%\\tagnix.log\n");
+  ASSERT_NE(set, std::string::npos) << "no cmd tree example in " << TAGNIX_README;
+  const std::size_t loop = text.find('\n', set + 1) + 1;
+  std::string for_line = text.substr(loop, text.find('\n', loop) - loop);
+  ASSERT_TRUE(for_line.starts_with("for /r %d in (.) do ")) << for_line;
+  for (std::size_t at = 0; (at = for_line.find("%d", at)) != std::string::npos; at += 3) for_line.insert(at, "%");
+  std::string folder = "Z:" + fs::path(binary_).parent_path().string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  fs::create_directories(work_ / "S" / "a");
+  fs::create_directories(work_ / "S" / "b");
+  touch("S/a/[G] x [11].mkv", "renamed");
+  touch("S/b/x [G].mkv", "tidy");
+  touch("tree.cmd", "@echo off\r\nset PATH=" + folder + ";%PATH%\r\nset LOG=%CD%\\tagnix.log\r\n" + for_line + "\r\n");
+  run({"/c", "tree.cmd"}, "y\n", {.binary = WINE_CMD});
+  ASSERT_TRUE(exists("S/a/x [G].mkv")) << content("tagnix.log");
+
+  const outcome r =
+      run({"/c", "cd S\\b && " + folder + "\\tagnix-undo.exe ..\\..\\tagnix.log"}, "y\n", {.binary = WINE_CMD});
+  EXPECT_EQ(content("S/a/[G] x [11].mkv"), "renamed") << r.out;
+  EXPECT_EQ(content("S/b/x [G].mkv"), "tidy");
+  EXPECT_FALSE(exists("S/b/[G] x [11].mkv"));
+}
+
 } // namespace
 } // namespace tagnix::undo_e2e
