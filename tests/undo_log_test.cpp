@@ -131,9 +131,11 @@ TEST(Renames, SkipsALookupMessageWholeWhateverItsWordHolds) {
     std::string opened =
         "Could not locate file using:  dir /b \"" + word + closing + nl + "  (could not open tagnix.tmp)";
     for (const std::string& message : {with, trace, "filename:  " + word + nl + opened, opened + with}) {
-      std::string tail = real;
-      if (crlf)
-        for (std::size_t at = 0; (at = tail.find('\n', at)) != std::string::npos; at += 2) tail.insert(at, "\r");
+      std::string tail;
+      for (char c : real) {
+        if (crlf && c == '\n') tail.push_back('\r');
+        tail.push_back(c);
+      }
       const std::string log = message + tail;
       const std::size_t ren_at = static_cast<std::size_t>(count_lines(log));
       EXPECT_EQ(renames(log), (std::vector<logged_rename>{{ren_at, {"a [1F].mkv", "a.mkv"}, ""}})) << what << "\n"
