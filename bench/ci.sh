@@ -24,10 +24,11 @@ run_all() {
   TAGNIX="$dir/tagnix" RUNS=1 bench/folder.sh 20 >/dev/null
   TAGNIX="$dir/tagnix" RUNS=1 bench/scale.sh 5 20 >/dev/null
   TAGNIX="$dir/tagnix" bench/syscalls.sh 20 >/dev/null
-  echo "$dir: strip_bench ran once; folder.sh, scale.sh and syscalls.sh ran on 20 files"
+  TAGNIX="$dir/tagnix" TAGNIX_UNDO="$dir/tagnix-undo" bench/undo_memory.sh 1 >/dev/null
+  echo "$dir: strip_bench ran once; folder.sh, scale.sh and syscalls.sh ran on 20 files, undo_memory.sh on 1 MB logs"
 }
 
-targets=(--target tagnix strip_bench syscall_cost floor)
+targets=(--target tagnix tagnix-undo strip_bench syscall_cost floor)
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"${JOBS:-$(nproc)}" "${targets[@]}"
 run_all build/bench

@@ -23,7 +23,10 @@ truncate -s "$bytes" "$work/runs.log"
 
 echo "$(date -u +%F) tagnix-undo: $undo"
 for log in empty runs; do
-  /usr/bin/time -f '%M %e' -o "$work/time" "$undo" "$work/$log.log" </dev/null >/dev/null 2>&1 || true
+  # Status 1: renames left alone, as the end of input answers no.
+  status=0
+  /usr/bin/time -f '%M %e' -o "$work/time" "$undo" "$work/$log.log" </dev/null >/dev/null 2>"$work/err" || status=$?
+  [ "$status" -le 1 ] || { echo "tagnix-undo ended with $status on the $log log:" >&2; cat "$work/err" >&2; exit 1; }
   read -r rss seconds < <(tail -1 "$work/time")
   printf '%-5s %d MB log: peak RSS %7d kB (%.2f x the log)  %s s\n' "$log" "$mb" "$rss" \
     "$(awk -v r="$rss" -v b="$bytes" 'BEGIN { print r * 1024 / b }')" "$seconds"
