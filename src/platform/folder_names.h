@@ -27,12 +27,23 @@ struct folder_names {
   rename_way way = rename_way::unknown;
   long name_max = 0; // the longest name in bytes; 0 until asked, -1 none
   int lock_fd = -1;  // the folder, open for its advisory lock
+  bool advisory_held = false;
+  bool lock_folder_held = false;
+  bool no_lock_folder = false; // the folder cannot have one, or keeps it
+  bool removal_checked = false;
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;
 };
 
-// Lets go of what `folder` holds open.
+// Takes the folder's lock for a rename by the check, waiting for a run that
+// holds it, here or on another machine: 0, or the errno that refuses the rename.
+int take_folder_lock(folder_names& folder);
+
+// Gives the lock back: at the program's next wait for a person, and at its end.
+void give_back_folder_lock(folder_names& folder);
+
+// Gives the lock back and lets go of what `folder` holds open.
 void close_folder(folder_names& folder);
 
 } // namespace tagnix::platform
