@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tagnix::platform {
@@ -16,6 +17,8 @@ enum class letter_case { unknown, matters, ignored };
 // `no_exclusive`: the hard link is yet to show that its two names
 // are seen as one file.
 enum class rename_way { unknown, exclusive, no_exclusive, link, check };
+
+enum class learnt { unknown, yes, no };
 
 // What lookups and renames have learnt of the current folder: its letter
 // case, where it ignores case (Linux) the names of its entries as a scan saw
@@ -31,10 +34,16 @@ struct folder_names {
   bool lock_folder_held = false;
   bool no_lock_folder = false; // the folder cannot have one, or keeps it
   bool removal_checked = false;
+  // Whether the folder lists a name that ends in a blank, or a dot, as made.
+  learnt shows_final_blank = learnt::unknown, shows_final_dot = learnt::unknown;
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;
 };
+
+// Whether the folder would list `name` as it is made: tried once a run for a
+// name that ends in a blank and once for one that ends in a dot.
+bool shows_name(std::string_view name, folder_names& folder);
 
 // Takes the folder's lock for a rename by the check, waiting for a run that
 // holds it, here or on another machine: 0, or the errno that refuses the rename.

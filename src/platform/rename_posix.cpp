@@ -196,6 +196,12 @@ void ren(const command& c, folder_names& folder) {
     say(TOO_LONG);
     return;
   }
+  // A name that the folder would not list is never given: the file would be
+  // found under no name the run showed.
+  if (!shows_name(to, folder)) {
+    say(BAD_NAME);
+    return;
+  }
   const std::string from_text(from), to_text(to);
   int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
   if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
