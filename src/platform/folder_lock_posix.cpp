@@ -197,6 +197,7 @@ bool take_over(folder_names& folder, const std::string& name, const std::optiona
 }
 
 int make_lock_folder(folder_names& folder) {
+  give_back_on_ending_signals();
   int eio = 0, polls = 0;
   for (;;) {
     int error = 0;
@@ -208,7 +209,6 @@ int make_lock_folder(folder_names& folder) {
         error = errno;
     }
     if (error == 0) {
-      give_back_on_ending_signals();
       name_the_holder();
       folder.lock_folder_held = true;
       return 0;
