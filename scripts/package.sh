@@ -7,7 +7,10 @@
 # built in a folder of its own under build/package/ without the tests, so
 # GoogleTest is not needed. What needs a cross compiler or rpmbuild is
 # skipped, with a line that says so, where that is missing. JOBS sets the
-# parallel jobs.
+# parallel jobs. Every package is made the same bit for bit from the same
+# commit: SOURCE_DATE_EPOCH (the commit's time unless set) dates every entry
+# and the build, entries are sorted and their owners and modes fixed. Beside
+# each package lies PACKAGE.sha256, which sha256sum -c reads.
 #
 #   scripts/package.sh [FOLDER]
 #
@@ -16,6 +19,7 @@
 # g++-mingw-w64-x86-64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+umask 022
 
 out=${1:-build/packages}
 jobs=${JOBS:-$(nproc)}
@@ -35,6 +39,12 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# Outside a git clone (an unpacked source tarball) the newest change's date.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CHANGELOG.md)
+fi
+export SOURCE_DATE_EPOCH
 
 # Configures and builds one preset into build/package/NAME with the further
 # cache settings given; the tests and benchmarks stay out.
@@ -65,8 +75,24 @@ tarball() { # name arch objcopy
   mv "$stage/$name/share/doc/tagnix/README" "$stage/$name/README"
   rm -r "$stage/$name/share/doc"
   cp LICENSE "$stage/$name/LICENSE"
-  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -czf "$out/$name.tar.gz" "$name"
+  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mode=u+rw,go=rX,a-s \
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
   rm -rf "$stage"
+}
+
+# CPack's .zip lists the files in the order the folder gives them: packed again
+# with the same dates, sorted by name, modes fixed.
+sort_zip() { # zip
+  local stage list
+  stage=$(mktemp -d)
+  (cd "$stage" && cmake -E tar xf "$1")
+  find "$stage" -type d -exec chmod 755 {} + -o -type f -name '*.exe' -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+  list=$(mktemp)
+  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$list")
+  rm "$1"
+  (cd "$stage" && cmake -E tar cf "$1" --format=zip --files-from="$list" \
+    --mtime="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')")
+  rm -rf "$stage" "$list"
 }
 
 # Whether a program is there and runs.
@@ -102,9 +128,17 @@ echo "== .zip (Windows cross build)"
 if runs x86_64-w64-mingw32-g++; then
   build windows windows
   pack windows ZIP
+  sort_zip "$out/tagnix-$version-win64.zip"
 else
   echo "package.sh: skipped the .zip: no x86_64-w64-mingw32-g++ (Debian package g++-mingw-w64-x86-64)"
 fi
+
+echo "== checksums"
+rm -f "$out"/*.sha256
+for package in "$out"/*.deb "$out"/*.rpm "$out"/*.tar.gz "$out"/*.zip; do
+  [ -f "$package" ] || continue
+  (cd "$out" && sha256sum "${package##*/}" >"${package##*/}.sha256")
+done
 
 echo "== packages in $out"
 ls -l "$out"
