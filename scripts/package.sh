@@ -16,7 +16,7 @@
 #
 # Needs (Debian packages): cmake g++ make dpkg-dev file; for the .rpm also
 # rpm; for the arm64 builds g++-aarch64-linux-gnu; for the .zip
-# g++-mingw-w64-x86-64.
+# g++-mingw-w64-x86-64, zip and unzip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 umask 022
@@ -80,19 +80,18 @@ tarball() { # name arch objcopy
   rm -rf "$stage"
 }
 
-# CPack's .zip lists the files in the order the folder gives them: packed again
-# with the same dates, sorted by name, modes fixed.
+# CPack's .zip lists the files in the order the folder gives them, and
+# stores each file's access and change times: packed again by zip, sorted by
+# name, modes fixed, every entry dated SOURCE_DATE_EPOCH and no time besides.
 sort_zip() { # zip
-  local stage list
+  local stage
   stage=$(mktemp -d)
-  (cd "$stage" && cmake -E tar xf "$1")
-  find "$stage" -type d -exec chmod 755 {} + -o -type f -name '*.exe' -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
-  list=$(mktemp)
-  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$list")
+  (cd "$stage" && unzip -q "$1")
+  find "$stage" -type d -exec chmod 755 {} + -o -name '*.exe' -exec chmod 755 {} + -o -exec chmod 644 {} +
+  find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
   rm "$1"
-  (cd "$stage" && cmake -E tar cf "$1" --format=zip --files-from="$list" \
-    --mtime="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')")
-  rm -rf "$stage" "$list"
+  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D -9 "$1" -@)
+  rm -rf "$stage"
 }
 
 # Whether a program is there and runs.
@@ -125,12 +124,14 @@ else
 fi
 
 echo "== .zip (Windows cross build)"
-if runs x86_64-w64-mingw32-g++; then
+if ! runs x86_64-w64-mingw32-g++; then
+  echo "package.sh: skipped the .zip: no x86_64-w64-mingw32-g++ (Debian package g++-mingw-w64-x86-64)"
+elif ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
+  echo "package.sh: skipped the .zip: no zip or unzip (Debian packages zip unzip)"
+else
   build windows windows
   pack windows ZIP
   sort_zip "$out/tagnix-$version-win64.zip"
-else
-  echo "package.sh: skipped the .zip: no x86_64-w64-mingw32-g++ (Debian package g++-mingw-w64-x86-64)"
 fi
 
 echo "== checksums"
