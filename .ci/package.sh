@@ -340,6 +340,8 @@ cat >"$tmp/rpm-expected" <<'EOF'
 /usr/share/doc/tagnix/README
 /usr/share/fish/vendor_completions.d/tagnix-undo.fish
 /usr/share/fish/vendor_completions.d/tagnix.fish
+/usr/share/licenses/tagnix
+/usr/share/licenses/tagnix/LICENSE
 /usr/share/man/man1/tagnix-undo.1.gz
 /usr/share/man/man1/tagnix.1.gz
 /usr/share/zsh/site-functions/_tagnix
