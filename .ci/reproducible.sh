@@ -5,9 +5,10 @@
 # each artefact is compared with cmp, and where one differs diffoscope (when
 # it is there) shows how. Also: no clone's path in the built programs, a
 # .sha256 beside every artefact that sha256sum -c accepts, and the tarballs'
-# entries dated with the commit.
+# entries dated with the commit. The first clone's packages are kept in
+# KEEP_FOLDER where one is given.
 #
-#   .ci/reproducible.sh
+#   .ci/reproducible.sh [KEEP_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,3 +71,6 @@ for tarball in "$one"/*.tar.gz; do
   [ "$dates" = "$(TZ=UTC date -d "@$epoch" '+%F %T')" ] || fail "${tarball##*/}'s entries are dated $dates"
 done
 echo "the $artefacts packages of two clones are the same, with their checksums"
+if [ -n "${1:-}" ]; then
+  cp "$one"/* "$1"/
+fi
