@@ -4,8 +4,8 @@
 # scripts/package.sh side by side, the second started a few seconds later;
 # each artefact is compared with cmp, and where one differs diffoscope (when
 # it is there) shows how. Also: no clone's path in the built programs, a
-# .sha256 beside every artefact that sha256sum -c accepts, and the tarballs'
-# entries dated with the commit. The first clone's packages are kept in
+# .sha256 beside every artefact that sha256sum -c accepts, the tarballs'
+# entries dated with the commit, and the glibc the README names for the rpm. The first clone's packages are kept in
 # KEEP_FOLDER where one is given.
 #
 #   .ci/reproducible.sh [KEEP_FOLDER]
@@ -70,6 +70,12 @@ for tarball in "$one"/*.tar.gz; do
   dates=$(TZ=UTC tar -tvzf "$tarball" --full-time | awk '{ print $4 " " $5 }' | sort -u)
   [ "$dates" = "$(TZ=UTC date -d "@$epoch" '+%F %T')" ] || fail "${tarball##*/}'s entries are dated $dates"
 done
+# The README states the glibc that the rpm's programs need.
+mkdir "$tmp/rpm" && (cd "$tmp/rpm" && rpm2cpio "$one"/*.rpm | cpio -id --quiet)
+needs=$(objdump -T "$tmp"/rpm/usr/bin/* | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+tr '\n' ' ' <README.md | grep -qF "need glibc $needs or newer" ||
+  fail "README.md does not say that the rpm needs glibc $needs or newer"
+
 echo "the $artefacts packages of two clones are the same, with their checksums"
 if [ -n "${1:-}" ]; then
   cp "$one"/* "$1"/
