@@ -8,7 +8,8 @@
 # GoogleTest is not needed. What needs a cross compiler or rpmbuild is
 # skipped, with a line that says so, where that is missing. JOBS sets the
 # parallel jobs. Every package is made the same bit for bit from the same
-# commit: SOURCE_DATE_EPOCH (the commit's time unless set) dates every entry
+# commit: SOURCE_DATE_EPOCH (unless set, the commit's time, or without git the
+# day of CHANGELOG.md's newest release) dates every entry
 # and the build, entries are sorted and their owners and modes fixed. Beside
 # each package lies PACKAGE.sha256, which sha256sum -c reads.
 #
@@ -40,9 +41,11 @@ out=$(cd "$out" && pwd)
 
 version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-# Outside a git clone (an unpacked source tarball) the newest change's date.
+# Without git, or outside a clone, the day of the newest release in
+# CHANGELOG.md: a file's time would be the time it was unpacked.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CHANGELOG.md)
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null ||
+    date -u -d "$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | head -n 1)" +%s)
 fi
 export SOURCE_DATE_EPOCH
 
