@@ -113,6 +113,53 @@ TEST_F(Listing, AHardLinkedListingFileIsReplaced) {
   EXPECT_EQ(content("tagnix2.tmp"), "[G] a.mkv\n");
 }
 
+// The process of this machine that holds `file` open, or 0.
+pid_t holder_of(const fs::path& file) {
+  struct stat want;
+  if (stat(file.c_str(), &want) != 0) return 0;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = p.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    for (const auto& fd : fs::directory_iterator(p.path() / "fd", ec)) {
+      struct stat st;
+      if (stat(fd.path().c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino)
+        return static_cast<pid_t>(std::stoi(pid));
+    }
+  }
+  return 0;
+}
+
+// A hard link planted as the lookup listing, to a file outside the folder,
+// is removed while the program's open of it has not yet returned: the file
+// then has one link, but the listing's name no longer leads to it.
+TEST_F(Listing, ALinkRemovedAfterTheOpenIsNotWrittenThrough) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
+  if (!has_strace()) GTEST_SKIP() << "needs strace";
+  const fs::path victim = io_ / "victim";
+  write_file(victim, "secret\n");
+  fs::create_hard_link(victim, work_ / "tagnix.tmp");
+  touch("[G] a.mkv");
+  std::atomic<bool> removed = false;
+  std::thread planter([&] {
+    // The open is held back for a second after it has returned.
+    for (int i = 0; i < 3000 && !removed; ++i) {
+      if (holder_of(victim) != 0) {
+        fs::remove(work_ / "tagnix.tmp");
+        removed = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const outcome r =
+      run({"[G] a.mkv"}, "y\n", {.runner = strace("openat", "openat:delay_exit=1000000:when=1", "tagnix.tmp")});
+  planter.join();
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv"));
+  EXPECT_EQ(slurp(victim), "secret\n");
+  EXPECT_EQ(content("tagnix.tmp"), "[G] a.mkv\n");
+}
+
 TEST_F(Listing, AProposalNamingAListingFileIsRefused) {
   const std::pair<std::string, std::string> cases[] = {{"tagnix2 [2024].tmp", "tagnix2.tmp"},
                                                        {"tagnix [x264].tmp", "tagnix.tmp"}};

@@ -31,13 +31,15 @@ void close_open(lookup_state& lookup) {
   lookup.dev = lookup.ino = lookup.size = 0;
 }
 
-// The listing file by its name is still the open file, and has no other name.
-bool named_open(const char* name, const lookup_state& lookup) {
+// The name leads to the file `dev`, `ino`, which has no other name.
+bool leads_alone_to(const char* name, unsigned long long dev, unsigned long long ino) {
   struct stat st;
   return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
-         static_cast<unsigned long long>(st.st_dev) == lookup.dev &&
-         static_cast<unsigned long long>(st.st_ino) == lookup.ino;
+         static_cast<unsigned long long>(st.st_dev) == dev && static_cast<unsigned long long>(st.st_ino) == ino;
 }
+
+// The listing file by its name is still the open file, and has no other name.
+bool named_open(const char* name, const lookup_state& lookup) { return leads_alone_to(name, lookup.dev, lookup.ino); }
 
 void close_rest(directory_state& directory) {
   if (directory.rest_fd >= 0) close(directory.rest_fd);
@@ -104,7 +106,11 @@ bool open_destination(const char* name, lookup_state* lookup, destination& to) {
     say(DENIED);
     return false;
   }
-  if (lookup && st.st_nlink == 1) {
+  // The name is looked at again after the open: a link removed in between
+  // leaves the file opened through it with one link, and it may be another
+  // user's file elsewhere.
+  if (lookup && st.st_nlink == 1 &&
+      leads_alone_to(name, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino))) {
     hold_open(*lookup, fd, st);
     to.fd = fd;
     to.in_place = true;
