@@ -24,7 +24,8 @@ run_all() {
   TAGNIX="$dir/tagnix" RUNS=1 bench/folder.sh 20 >/dev/null
   TAGNIX="$dir/tagnix" RUNS=1 bench/scale.sh 5 20 >/dev/null
   TAGNIX="$dir/tagnix" bench/syscalls.sh 20 >/dev/null
-  echo "$dir: strip_bench ran once; folder.sh, scale.sh and syscalls.sh ran on 20 files"
+  RUNS=1 bench/pair.sh 20 "$dir/tagnix" "$dir/tagnix" >/dev/null
+  echo "$dir: strip_bench ran once; folder.sh, scale.sh, syscalls.sh and pair.sh ran on 20 files"
 }
 
 targets=(--target tagnix strip_bench syscall_cost floor)

@@ -3,6 +3,7 @@
 // name, and is this run's own even when a second run works in the folder.
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -173,7 +174,7 @@ TEST_F(Listing, AProposalNamingAListingFileIsRefused) {
   EXPECT_FALSE(exists("tagnix2.tmp"));
 }
 
-// The lookup listing is written through a descriptor kept open: when it is
+// The lookup listing is this run's file until the next wait: when it is
 // deleted, moved or linked while the program waits, the next wait and the end
 // find it again under its name, holding the last lookup's listing, and what
 // the person moved or linked keeps what it held.
@@ -209,8 +210,40 @@ TEST_F(Listing, TheLookupListingIsThereWheneverTheProgramWaits) {
   }
 }
 
+// Two runs in one folder, one looking up short names, the other long ones:
+// whenever either waits, the lookup listing holds one lookup's listing whole,
+// never one run's written over the other's in part.
+TEST_F(Listing, TwoRunsNeverTearTheLookupListing) {
+  const std::vector<std::string> names = {"a b [1F].mkv", "c b [1F].mkv", "d b [1F].mkv",
+                                          "Long name of a video that the other run looks up [1F].mkv",
+                                          "Long name of another video that the other run looks up [1F].mkv"};
+  std::set<std::string> whole;
+  for (const std::string& name : names) {
+    touch(name);
+    whole.insert(name + "\n");
+  }
+  std::vector<std::string> torn;
+  const auto look = [&] {
+    if (const std::string now = content("tagnix.tmp"); !whole.contains(now)) torn.push_back(now);
+  };
+  run_options other, first;
+  other.at_prompt = [&](const std::string&) {
+    look();
+    return reply{"n\n"};
+  };
+  first.at_prompt = [&](const std::string&) {
+    look();
+    run({"*Long*"}, "", other);
+    look();
+    return reply{"n\n"};
+  };
+  run({"*.mkv"}, "", first);
+  look();
+  EXPECT_EQ(torn, std::vector<std::string>{});
+}
+
 // A lookup too long to hold in memory is written out as it is made; another
-// run meanwhile writes its own lookups into the same file in place. The
+// run meanwhile replaces the file with its own lookups. The
 // first line, all a lookup needs, is never read back from the file.
 TEST_F(Listing, ALongLookupKeepsItsFirstLineWhileAnotherRunWritesTheFile) {
   if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
