@@ -300,6 +300,7 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
        could_not_open("[g] video 10000 of a long series.mkv"),
        DENIED},
       {"opendir EMFILE", strace("openat", "openat:error=EMFILE", "."), 3, {}, "*.mkv", "", CANNOT_OPEN},
+      {"opendir ENOMEM", strace("openat", "openat:error=ENOMEM", "."), 3, {}, "*.mkv", "", NO_MEMORY},
       {"readdir EIO at its first call",
        strace("getdents64", "getdents64:error=EIO:when=1"),
        3,
