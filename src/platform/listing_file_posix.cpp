@@ -98,6 +98,9 @@ int write_at(int fd, std::string_view data, unsigned long long at) {
 bool finish(const char* name, lookup_state* lookup, temp_file& to, int error) {
   struct stat st;
   if (error == 0 && lookup && fstat(to.fd(), &st) != 0) error = errno;
+  // Closed before it takes the name: a FUSE file system keeps a file that
+  // another run replaces while it is open as a .fuse_hidden name.
+  if (error == 0 && lookup) error = to.close_now();
   if (error == 0) error = to.commit(name);
   if (error != 0) {
     to.discard();
