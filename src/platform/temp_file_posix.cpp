@@ -99,6 +99,8 @@ void temp_file::discard() {
     // What it holds goes at least, and the folder gets no more of them.
     if (fd_) {
       [[maybe_unused]] const int cut = ftruncate(fd_.get(), 0);
+    } else {
+      const owned_fd emptied(open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
     }
     folder_verdict& folder = current_folder();
     folder.forbidden = true;
