@@ -148,10 +148,8 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
   }
   // Once the lookup listing has been written, a listing held in memory waits
   // for flush_listing, which writes it before the program waits and at its
-  // end. `yes y | tagnix "*.mkv"` at 100,000 files: 3 system calls per file
-  // instead of 4, 10.90 us per file instead of 12.70 on tmpfs (floor 9.08),
-  // 27.27 instead of 33.75 on an ext4 loop image. Any other listing's file
-  // exists from here on, so that a pattern lists it.
+  // end: answers read ahead cost no listing write per file (bench/README.md).
+  // Any other listing's file exists from here on, so that a pattern lists it.
   const bool deferred = lookup && lookup->written;
   if (!deferred && !ready(out)) return false;
   try {
