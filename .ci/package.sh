@@ -7,8 +7,9 @@
 # and the hardening, install it into a scratch root, read its manual pages and
 # find it by apropos; the same for the arm64 .deb, its programs run under
 # qemu; check the .rpm with rpmlint, install it into a scratch root, list it
-# and remove it; run the programs of both static tarballs; and run the .zip's
-# two programs under Wine.
+# and remove it; run the programs of both static tarballs; run the .zip's
+# two programs under Wine; and the README's common-mistakes box
+# (.ci/common-mistakes.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,12 +113,12 @@ for ((i = 0; i + 1 < ${#pairs[@]}; i += 2)); do
   proposes "${pairs[i]}" "${pairs[i + 1]}" doc/tagnix.1.in
 done
 
-echo "== the README's quick start and common mistakes, run"
+echo "== the README's quick start, run"
 # The quick start's five lines, without their comments, are these; each runs
 # as written, after the first (cd ~/Videos), in a folder of videos.
 mapfile -t quick < <(sed -n '/^## Quick start$/,/^> \*\*Common mistakes/p' README.md |
   sed -n '/^```$/,/^```$/p' | grep -v '^```$' | sed 's/ *#.*$//')
-printf '%s\n' 'cd ~/Videos' 'tagnix "*.mkv" </dev/null' 'tagnix "*.mkv" 2>&1 | tee -a tagnix.log' \
+printf '%s\n' 'cd ~/Videos' "tagnix '*.mkv' </dev/null" "tagnix '*.mkv' 2>&1 | tee -a tagnix.log" \
   'tagnix-undo tagnix.log' 'rm -f tagnix.tmp tagnix2.tmp' | diff -u - <(printf '%s\n' "${quick[@]}") ||
   fail "README.md: the quick start is not the one that is run here"
 videos=$tmp/quick-home/Videos
@@ -142,42 +143,6 @@ quick_run "${quick[3]}" $'y\ny\n' >/dev/null
 quick_run "${quick[4]}" "" >/dev/null
 [ ! -e "$videos/tagnix.tmp" ] && [ ! -e "$videos/tagnix2.tmp" ] || fail "the quick start's rm left: $(names)"
 
-# Every command of the box, each with a check of what the box says of it.
-box=$(sed -n '/^> \*\*Common mistakes\*\*$/,/^$/p' README.md)
-[ -n "$box" ] || fail "README.md: no common-mistakes box"
-not_found=$(grep -o '`Could not locate[^`]*`' <<<"$box" | tr -d '`')
-mistakes=$tmp/mistakes
-mkdir "$mistakes"
-touch "$mistakes/$one" "$mistakes/$two" "$mistakes/[DB]_Bleach_225_[C63D149C].avi"
-box_run() { (cd "$mistakes" && PATH="$prefix/bin:$PATH" bash -c "$1" <<<"$2" 2>&1); }
-commands=0
-while read -r command; do
-  [ "$command" != 'del tagnix.tmp tagnix2.tmp' ] || continue # under Wine, with the .zip below
-  out=$(box_run "$command" "")
-  case $command in
-    'tagnix *.mkv') # the shell's expansion: the first file alone is reviewed
-      [[ $out == *"$one -> "* && $out != *"$two ->"* ]] || fail "box: $command gives: $out" ;;
-    'tagnix "*.mkv"' | 'tagnix "*[Grp]*"')
-      [[ $out == *"$one -> $one_new"*"$two -> $two_new"* ]] || fail "box: $command gives: $out"
-      # the preview ends on its last question, where the prompt lands
-      [[ $out == *"rename (y, default = n):  " ]] || fail "box: $command does not end on its question" ;;
-    'tagnix "[DB]_Bleach_225_[C63D149C].avi"')
-      [[ $out == *"-> Bleach_225 [DB].avi"* ]] || fail "box: $command gives: $out" ;;
-    'tagnix "[Grp]*"')
-      [ -n "$not_found" ] && [[ $out == *"$not_found"* ]] || fail "box: $command gives: $out" ;;
-    'rm -f tagnix.tmp tagnix2.tmp')
-      [ ! -e "$mistakes/tagnix.tmp" ] && [ ! -e "$mistakes/tagnix2.tmp" ] || fail "box: $command left them" ;;
-    *) fail "box: no check for the command $command" ;;
-  esac
-  commands=$((commands + 1))
-done < <(grep -o '`[^`]*`' <<<"$box" | tr -d '`' | grep -E '^(tagnix|rm|del) ')
-[ "$commands" = 6 ] || fail "box: ran $commands commands, not 6"
-grep -qF '`del tagnix.tmp tagnix2.tmp`' <<<"$box" || fail "box: no del command for Windows"
-# Only a lower-case y renames; a second run takes the moved group for a checksum.
-box_run "tagnix \"$one\"" $'Y\n' >/dev/null
-[ -f "$mistakes/$one" ] || fail "box: the answer Y renamed"
-grep -qF '`Bleach_225 [DB].avi` becomes `Bleach_225.avi`' <<<"$box" || fail "box: no second-run example"
-proposes "Bleach_225 [DB].avi" "Bleach_225.avi" "README.md's box"
 # The manual's example of a word that is no pattern.
 touch "$tmp/examples/Bleach_225 [DB].avi"
 out=$(cd "$tmp/examples" && "$prefix/bin/tagnix" "Bleach*" </dev/null)
@@ -340,6 +305,8 @@ cat >"$tmp/rpm-expected" <<'EOF'
 /usr/share/doc/tagnix/README
 /usr/share/fish/vendor_completions.d/tagnix-undo.fish
 /usr/share/fish/vendor_completions.d/tagnix.fish
+/usr/share/licenses/tagnix
+/usr/share/licenses/tagnix/LICENSE
 /usr/share/man/man1/tagnix-undo.1.gz
 /usr/share/man/man1/tagnix.1.gz
 /usr/share/zsh/site-functions/_tagnix
@@ -390,9 +357,7 @@ first=$(cd "$tmp/zip" && first_line "${wine[@]}" "$unpacked/tagnix.exe")
 first=$(cd "$tmp/zip" && first_line "${wine[@]}" "$unpacked/tagnix-undo.exe" --help)
 [ "$first" = "$undo_line" ] || fail "the zip's tagnix-undo.exe says \"$first\""
 try_rename "$tmp/wine-run" "$unpacked/tagnix.exe" "$unpacked/tagnix-undo.exe" "${wine[@]}"
-# The box's command for Windows, in Wine's cmd.exe, in the folder of that run.
-[ -f "$tmp/wine-run/tagnix.tmp" ] || fail "the Windows run left no tagnix.tmp"
-(cd "$tmp/wine-run" && "${wine[@]}" cmd /c del tagnix.tmp tagnix2.tmp </dev/null >/dev/null 2>&1) || true
-[ ! -e "$tmp/wine-run/tagnix.tmp" ] && [ ! -e "$tmp/wine-run/tagnix2.tmp" ] ||
-  fail "del tagnix.tmp tagnix2.tmp under Wine left: $(ls "$tmp/wine-run")"
 echo "the zip's tagnix.exe and tagnix-undo.exe run under Wine"
+
+echo "== the README's common-mistakes box, run in bash and in Wine's cmd"
+bash .ci/common-mistakes.sh "$prefix" "$unpacked"

@@ -4,7 +4,7 @@
 # stamp in the header, so the same files give the same package). For the .deb
 # it adds what Debian wants beside the program, the copyright file and the
 # changelog (compressed as well), and moves the zsh completion to Debian's
-# vendor-completions.
+# vendor-completions; for the .rpm it adds the licence.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 foreach(program tagnix tagnix-undo)
   execute_process(COMMAND "${CPACK_TAGNIX_OBJCOPY}" --remove-section=.comment "${root}/bin/${program}"
@@ -27,6 +27,12 @@ foreach(page IN LISTS pages)
   compress("${page}")
 endforeach()
 
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(licenses "${root}/share/licenses/${CPACK_PACKAGE_NAME}")
+  file(MAKE_DIRECTORY "${licenses}")
+  file(COPY_FILE "${CPACK_TAGNIX_LICENSE}" "${licenses}/LICENSE")
+  file(CHMOD "${licenses}/LICENSE" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()

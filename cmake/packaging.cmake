@@ -63,7 +63,6 @@ description, shows the proposed name and renames the file only after a
 lower-case y. It never replaces an existing file. tagnix-undo takes back
 the renames of saved tagnix output, newest first, asking before each.")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)
@@ -91,14 +90,17 @@ else()
     endif()
   endif()
 
+  # Both packages' changelogs come from CHANGELOG.md.
+  include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+  set(TAGNIX_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog)
+  tagnix_changelogs(${PROJECT_SOURCE_DIR}/CHANGELOG.md "${CPACK_PACKAGE_CONTACT}" ${TAGNIX_CHANGELOG}
+                    ${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog TAGNIX_CHANGELOG_TOP)
+  if(NOT TAGNIX_CHANGELOG_TOP STREQUAL PROJECT_VERSION)
+    message(WARNING "CHANGELOG.md has no release ${PROJECT_VERSION} at its top: add one before building the packages")
+  endif()
+
   # Files a Debian package carries beside the program; the staging script
   # puts them in, and compresses the manual page as Debian wants it.
-  set(TAGNIX_CHANGELOG ${TAGNIX_DOC_DIR}/debian/changelog)
-  file(STRINGS ${TAGNIX_CHANGELOG} TAGNIX_CHANGELOG_TOP LIMIT_COUNT 1)
-  if(NOT TAGNIX_CHANGELOG_TOP MATCHES "^tagnix \\(${PROJECT_VERSION}\\) ")
-    message(WARNING "doc/debian/changelog has no entry for ${PROJECT_VERSION} at its top: "
-                    "add one before building the .deb")
-  endif()
   set(CPACK_TAGNIX_DEBIAN_DOC_FILES ${TAGNIX_DOC_DIR}/debian/copyright ${TAGNIX_CHANGELOG})
   set(CPACK_TAGNIX_MANDIR ${CMAKE_INSTALL_MANDIR})
   set(CPACK_TAGNIX_OBJCOPY ${CMAKE_OBJCOPY})
@@ -113,12 +115,23 @@ else()
   set(CPACK_RPM_PACKAGE_LICENSE MIT)
   set(CPACK_RPM_PACKAGE_GROUP "Applications/File")
   set(CPACK_RPM_PACKAGE_URL "https://tagnix.example.org/")
-  set(CPACK_RPM_CHANGELOG_FILE ${TAGNIX_DOC_DIR}/rpm/changelog)
+  set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog)
+  # The licence, which the staging script puts in for the .rpm alone (the
+  # .deb's copyright file holds it).
+  set(CPACK_TAGNIX_LICENSE ${TAGNIX_DOC_DIR}/../LICENSE)
+  set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/tagnix/LICENSE")
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-      /usr/share/man /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions /usr/share/zsh
+      /usr/share/licenses /usr/share/man /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions /usr/share/zsh
       /usr/share/zsh/site-functions /usr/share/fish /usr/share/fish/vendor_completions.d)
   # No /usr/lib/.build-id links: they would clash between two builds' packages.
-  set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none\n%define packager ${CPACK_PACKAGE_CONTACT}")
+  # The build time and every file's time are SOURCE_DATE_EPOCH's where that is
+  # set (scripts/package.sh sets it to the commit's time), so that one commit
+  # gives one package.
+  set(CPACK_RPM_SPEC_MORE_DEFINE
+      "%define _build_id_links none
+%define packager ${CPACK_PACKAGE_CONTACT}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
 endif()
 
 include(CPack)

@@ -7,15 +7,20 @@
 # built in a folder of its own under build/package/ without the tests, so
 # GoogleTest is not needed. What needs a cross compiler or rpmbuild is
 # skipped, with a line that says so, where that is missing. JOBS sets the
-# parallel jobs.
+# parallel jobs. Every package is made the same bit for bit from the same
+# commit: SOURCE_DATE_EPOCH (unless set, the commit's time, or without git the
+# day of CHANGELOG.md's newest release) dates every entry
+# and the build, entries are sorted and their owners and modes fixed. Beside
+# each package lies PACKAGE.sha256, which sha256sum -c reads.
 #
 #   scripts/package.sh [FOLDER]
 #
 # Needs (Debian packages): cmake g++ make dpkg-dev file; for the .rpm also
 # rpm; for the arm64 builds g++-aarch64-linux-gnu; for the .zip
-# g++-mingw-w64-x86-64.
+# g++-mingw-w64-x86-64, zip and unzip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+umask 022
 
 out=${1:-build/packages}
 jobs=${JOBS:-$(nproc)}
@@ -35,6 +40,14 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# Without git, or outside a clone, the day of the newest release in
+# CHANGELOG.md: a file's time would be the time it was unpacked.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null ||
+    date -u -d "$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | head -n 1)" +%s)
+fi
+export SOURCE_DATE_EPOCH
 
 # Configures and builds one preset into build/package/NAME with the further
 # cache settings given; the tests and benchmarks stay out.
@@ -65,7 +78,22 @@ tarball() { # name arch objcopy
   mv "$stage/$name/share/doc/tagnix/README" "$stage/$name/README"
   rm -r "$stage/$name/share/doc"
   cp LICENSE "$stage/$name/LICENSE"
-  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -czf "$out/$name.tar.gz" "$name"
+  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mode=u+rw,go=rX,a-s \
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
+  rm -rf "$stage"
+}
+
+# CPack's .zip lists the files in the order the folder gives them, and
+# stores each file's access and change times: packed again by zip, sorted by
+# name, modes fixed, every entry dated SOURCE_DATE_EPOCH and no time besides.
+sort_zip() { # zip
+  local stage
+  stage=$(mktemp -d)
+  (cd "$stage" && unzip -q "$1")
+  find "$stage" -type d -exec chmod 755 {} + -o -name '*.exe' -exec chmod 755 {} + -o -exec chmod 644 {} +
+  find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+  rm "$1"
+  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D -9 "$1" -@)
   rm -rf "$stage"
 }
 
@@ -99,12 +127,22 @@ else
 fi
 
 echo "== .zip (Windows cross build)"
-if runs x86_64-w64-mingw32-g++; then
+if ! runs x86_64-w64-mingw32-g++; then
+  echo "package.sh: skipped the .zip: no x86_64-w64-mingw32-g++ (Debian package g++-mingw-w64-x86-64)"
+elif ! command -v zip >/dev/null || ! command -v unzip >/dev/null; then
+  echo "package.sh: skipped the .zip: no zip or unzip (Debian packages zip unzip)"
+else
   build windows windows
   pack windows ZIP
-else
-  echo "package.sh: skipped the .zip: no x86_64-w64-mingw32-g++ (Debian package g++-mingw-w64-x86-64)"
+  sort_zip "$out/tagnix-$version-win64.zip"
 fi
+
+echo "== checksums"
+rm -f "$out"/*.sha256
+for package in "$out"/*.deb "$out"/*.rpm "$out"/*.tar.gz "$out"/*.zip; do
+  [ -f "$package" ] || continue
+  (cd "$out" && sha256sum "${package##*/}" >"${package##*/}.sha256")
+done
 
 echo "== packages in $out"
 ls -l "$out"

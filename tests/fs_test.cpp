@@ -23,6 +23,10 @@ const volume CASE_SENSITIVE[] = {
     // sshfs: a hard link works, but each name reports an inode number of its own.
     {"InodePerName", {"--no-noreplace", "--inode-per-path"}},
     {"NoReaddirInodes", {"--no-noreplace", "--no-readdir-ino"}},
+    // rclone: a hard link answers EIO.
+    {"LinksAnswerEIO", {"--no-noreplace", "--link-eio"}},
+    // smbnetfs: a rename onto a name that exists removes it and renames again.
+    {"SmbShare", {"--smb-rename", "--no-links"}},
 };
 const volume CASE_INSENSITIVE[] = {
     {"ExclusiveRename", {"--fold-case"}},
@@ -32,6 +36,7 @@ const volume CASE_INSENSITIVE[] = {
     // exfat-fuse and fusefat: an inode number for each spelling.
     {"InodePerSpelling", {"--no-noreplace", "--no-links", "--fold-case", "--inode-per-spelling"}},
     {"NoReaddirInodes", {"--no-noreplace", "--fold-case", "--no-readdir-ino"}},
+    {"SmbShare", {"--smb-rename", "--link-eio", "--fold-case"}},
 };
 
 void PrintTo(const volume& v, std::ostream* os) { *os << v.what; }

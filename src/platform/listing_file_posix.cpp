@@ -118,6 +118,7 @@ bool finish(const char* name, lookup_state* lookup, temp_file& to, int error) {
 void flush_listing(lookup_listing& listing) {
   lookup_state* lookup = listing.os.get();
   if (!lookup) return;
+  give_back_folder_lock(lookup->folder);
   forget_stored_names(lookup->folder);
   if (!lookup->unwritten) {
     // Deleted, moved, linked or replaced meanwhile: written afresh, and what

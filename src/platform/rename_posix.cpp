@@ -4,13 +4,13 @@
 #define _GNU_SOURCE 1 // renameat2
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,32 +29,15 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 bool stat_of(const char* name, struct stat& st) { return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0; }
 
-// Where the file system has no hard links, as FAT and exFAT under FUSE. Linux
-// before 6.15 answers ENOSYS for a FUSE file system without link(), later
-// kernels EPERM.
+// Where a file cannot have a hard link on a folder where links work: a
+// folder, or a file at its file system's most links.
 bool no_hard_links(int error) {
   return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-// Runs on one machine take turns under an advisory lock on the folder
-// itself, which leaves nothing behind: true when it is held. Another program,
-// or another machine on a network share, does not wait for it.
-bool lock(folder_names& folder) {
-  if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.lock_fd < 0) return false;
-  int r;
-  while ((r = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  return r == 0;
-}
-
-void unlock(const folder_names& folder, bool held) {
-  if (held) flock(folder.lock_fd, LOCK_UN);
-}
-
 // No exclusive rename and no hard links: the target is checked to be absent
-// and then renamed onto, as mv -n does; under the lock, so that two runs
-// never both find a name free.
+// and then renamed onto, as mv -n does; under the folder's lock, so that two
+// runs never both find a name free. Another program does not wait for it.
 int check_then_rename(const char* from, const char* to) {
   struct stat st;
   if (stat_of(to, st)) return EEXIST;
@@ -63,10 +46,22 @@ int check_then_rename(const char* from, const char* to) {
 }
 
 int locked_check_then_rename(const char* from, const char* to, folder_names& folder) {
-  const bool held = lock(folder);
-  const int error = check_then_rename(from, to);
-  unlock(folder, held);
-  return error;
+  if (const int error = take_folder_lock(folder)) return error;
+  return check_then_rename(from, to);
+}
+
+// Until a link has worked in the folder, a failed one says that the folder
+// has none, whatever the file system answers (FAT under FUSE: ENOSYS or
+// EPERM, rclone: EIO), while the old name still leads to the file and the
+// new name is free: the folder renames by the check from then on. A folder
+// has no hard link on any file system, so it teaches nothing.
+int first_link_failed(const char* from, const char* to, const struct stat& before, int error, folder_names& folder) {
+  struct stat now;
+  if (error == EEXIST || !stat_of(from, now) || !same_file(before, now)) return error;
+  if (stat_of(to, now)) return EEXIST;
+  if (errno != ENOENT) return error;
+  if (!S_ISDIR(before.st_mode)) folder.way = rename_way::check;
+  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
 }
 
 // The old name goes once the new one is made; where it cannot, neither does
@@ -102,10 +97,8 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
   if (!proven && !stat_of(from, before)) return errno;
   if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
     const int error = errno;
-    if (!no_hard_links(error)) return error;
-    // A folder has no hard link on any file system.
-    if (!proven && !S_ISDIR(before.st_mode)) folder.way = rename_way::check;
-    return proven ? locked_check_then_rename(from, to, folder) : check_then_rename(from, to);
+    if (proven) return no_hard_links(error) ? locked_check_then_rename(from, to, folder) : error;
+    return first_link_failed(from, to, before, error, folder);
   }
   struct stat linked, old;
   if (!stat_of(from, old)) return 0;
@@ -137,11 +130,11 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
     folder.way = rename_way::no_exclusive;
   }
   if (folder.way == rename_way::check) return locked_check_then_rename(from, to, folder);
+  // Taken before the signals are held: waiting for it, the program can be ended.
+  if (folder.way != rename_way::link)
+    if (const int error = take_folder_lock(folder)) return error;
   const signals_held signals;
-  const bool held = folder.way != rename_way::link && lock(folder);
-  const int error = link_then_unlink(from, to, folder);
-  unlock(folder, held);
-  return error;
+  return link_then_unlink(from, to, folder);
 }
 
 // On a case-insensitive volume `Show.MKV` -> `Show.mkv` finds the target
@@ -150,6 +143,8 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
 // entry of its own: a hard link that another run has just made is one.
 int rename_case_only(const char* from, const char* to, folder_names& folder) {
   if (!equal_folded(from, to) || !spells_same_entry(from, to)) return EEXIST;
+  if (folder.way == rename_way::no_exclusive || folder.way == rename_way::check)
+    if (const int error = take_folder_lock(folder)) return error;
   const signals_held signals;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -166,22 +161,22 @@ int rename_case_only(const char* from, const char* to, folder_names& folder) {
   return error;
 }
 
+// No file system keeps names of more than 255 bytes: a larger limit that
+// one reports (smbnetfs: 4096) is not trusted, as its server refuses such a
+// name and the client may then fail every call for a while.
+constexpr long LONGEST_NAME = 255;
+
 // The folder's name limit, asked once a run.
 bool fits(std::string_view name, folder_names& folder) {
   if (folder.name_max == 0) {
     errno = 0;
     const long limit = pathconf(".", _PC_NAME_MAX);
-    folder.name_max = limit > 0 ? limit : -1;
+    folder.name_max = limit > 0 ? std::min(limit, LONGEST_NAME) : -1;
   }
   return folder.name_max < 0 || name.size() <= static_cast<std::size_t>(folder.name_max);
 }
 
 } // namespace
-
-void close_folder(folder_names& folder) {
-  if (folder.lock_fd >= 0) close(folder.lock_fd);
-  folder.lock_fd = -1;
-}
 
 void ren(const command& c, folder_names& folder) {
   if (c.words.size() != 2) {
@@ -199,6 +194,12 @@ void ren(const command& c, folder_names& folder) {
   // and fuse2fs corrupts the folder.
   if (!fits(to, folder)) {
     say(TOO_LONG);
+    return;
+  }
+  // A name that the folder would not list is never given: the file would be
+  // found under no name the run showed.
+  if (!shows_name(to, folder)) {
+    say(BAD_NAME);
     return;
   }
   const std::string from_text(from), to_text(to);
