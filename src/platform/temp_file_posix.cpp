@@ -31,7 +31,7 @@ struct folder_verdict {
 folder_verdict here;
 
 bool flags_forbid_removal() {
-#ifdef __linux__
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
   const owned_fd folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   int flags = 0;
   return folder && ioctl(folder.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
