@@ -3,6 +3,7 @@
 // name, and is this run's own even when a second run works in the folder.
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -113,6 +114,53 @@ TEST_F(Listing, AHardLinkedListingFileIsReplaced) {
   EXPECT_EQ(content("tagnix2.tmp"), "[G] a.mkv\n");
 }
 
+// The process of this machine that holds `file` open, or 0.
+pid_t holder_of(const fs::path& file) {
+  struct stat want;
+  if (stat(file.c_str(), &want) != 0) return 0;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = p.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    for (const auto& fd : fs::directory_iterator(p.path() / "fd", ec)) {
+      struct stat st;
+      if (stat(fd.path().c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino)
+        return static_cast<pid_t>(std::stoi(pid));
+    }
+  }
+  return 0;
+}
+
+// A hard link planted as the lookup listing, to a file outside the folder,
+// is removed while the program's open of it has not yet returned: the file
+// then has one link, but the listing's name no longer leads to it.
+TEST_F(Listing, ALinkRemovedAfterTheOpenIsNotWrittenThrough) {
+  if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
+  if (!has_strace()) GTEST_SKIP() << "needs strace";
+  const fs::path victim = io_ / "victim";
+  write_file(victim, "secret\n");
+  fs::create_hard_link(victim, work_ / "tagnix.tmp");
+  touch("[G] a.mkv");
+  std::atomic<bool> removed = false;
+  std::thread planter([&] {
+    // The open is held back for a second after it has returned.
+    for (int i = 0; i < 3000 && !removed; ++i) {
+      if (holder_of(victim) != 0) {
+        fs::remove(work_ / "tagnix.tmp");
+        removed = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const outcome r =
+      run({"[G] a.mkv"}, "y\n", {.runner = strace("openat", "openat:delay_exit=1000000:when=1", "tagnix.tmp")});
+  planter.join();
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv"));
+  EXPECT_EQ(slurp(victim), "secret\n");
+  EXPECT_EQ(content("tagnix.tmp"), "[G] a.mkv\n");
+}
+
 TEST_F(Listing, AProposalNamingAListingFileIsRefused) {
   const std::pair<std::string, std::string> cases[] = {{"tagnix2 [2024].tmp", "tagnix2.tmp"},
                                                        {"tagnix [x264].tmp", "tagnix.tmp"}};
@@ -126,7 +174,7 @@ TEST_F(Listing, AProposalNamingAListingFileIsRefused) {
   EXPECT_FALSE(exists("tagnix2.tmp"));
 }
 
-// The lookup listing is written through a descriptor kept open: when it is
+// The lookup listing is this run's file until the next wait: when it is
 // deleted, moved or linked while the program waits, the next wait and the end
 // find it again under its name, holding the last lookup's listing, and what
 // the person moved or linked keeps what it held.
@@ -162,8 +210,40 @@ TEST_F(Listing, TheLookupListingIsThereWheneverTheProgramWaits) {
   }
 }
 
+// Two runs in one folder, one looking up short names, the other long ones:
+// whenever either waits, the lookup listing holds one lookup's listing whole,
+// never one run's written over the other's in part.
+TEST_F(Listing, TwoRunsNeverTearTheLookupListing) {
+  const std::vector<std::string> names = {"a b [1F].mkv", "c b [1F].mkv", "d b [1F].mkv",
+                                          "Long name of a video that the other run looks up [1F].mkv",
+                                          "Long name of another video that the other run looks up [1F].mkv"};
+  std::set<std::string> whole;
+  for (const std::string& name : names) {
+    touch(name);
+    whole.insert(name + "\n");
+  }
+  std::vector<std::string> torn;
+  const auto look = [&] {
+    if (const std::string now = content("tagnix.tmp"); !whole.contains(now)) torn.push_back(now);
+  };
+  run_options other, first;
+  other.at_prompt = [&](const std::string&) {
+    look();
+    return reply{"n\n"};
+  };
+  first.at_prompt = [&](const std::string&) {
+    look();
+    run({"*Long*"}, "", other);
+    look();
+    return reply{"n\n"};
+  };
+  run({"*.mkv"}, "", first);
+  look();
+  EXPECT_EQ(torn, std::vector<std::string>{});
+}
+
 // A lookup too long to hold in memory is written out as it is made; another
-// run meanwhile writes its own lookups into the same file in place. The
+// run meanwhile replaces the file with its own lookups. The
 // first line, all a lookup needs, is never read back from the file.
 TEST_F(Listing, ALongLookupKeepsItsFirstLineWhileAnotherRunWritesTheFile) {
   if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
@@ -220,6 +300,7 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
        could_not_open("[g] video 10000 of a long series.mkv"),
        DENIED},
       {"opendir EMFILE", strace("openat", "openat:error=EMFILE", "."), 3, {}, "*.mkv", "", CANNOT_OPEN},
+      {"opendir ENOMEM", strace("openat", "openat:error=ENOMEM", "."), 3, {}, "*.mkv", "", NO_MEMORY},
       {"readdir EIO at its first call",
        strace("getdents64", "getdents64:error=EIO:when=1"),
        3,

@@ -195,8 +195,8 @@ TEST_F(DirCommand, ReplacesAListingFileWithAnotherName) {
   check(directory_listing{});
 }
 
-// The lookup listing is written in place through a descriptor kept from one
-// lookup to the next, with no check of the name per lookup: when the program
+// A lookup held in memory is written only when flushed, with no check of the
+// name per lookup: when the program
 // may wait for a person, the file named tagnix.tmp holds exactly the last
 // lookup's listing, or nothing could be written.
 TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
@@ -209,7 +209,7 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
     if (run_dir({verb::dir_name, words, LOOKUP_LISTING}, file) && !read_listing_line(file, line)) line = "(no line)";
     return line;
   };
-  // The first lookup opens the file and writes it; later ones are written
+  // The first lookup writes the file; later ones are written
   // when flushed, and never through a name that has moved meanwhile.
   EXPECT_EQ(lookup("long name.mkv"), "long name.mkv");
   EXPECT_EQ(slurp(LOOKUP_LISTING), "long name.mkv\n");

@@ -1,10 +1,41 @@
 #include "dialogue.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tagnix {
 
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+namespace {
+
+int write_error = 0; // the errno of the first failed write, once known
+bool told = false;
+
+void note_failure() {
+  if (write_error == 0) write_error = errno;
+}
+
+} // namespace
+
+void print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
+}
+
+bool output_failed() {
+  if (!std::ferror(stdout)) return false;
+  if (!told) {
+    told = true;
+    // A failed write's buffered bytes are gone, so nothing more goes to it.
+    std::fprintf(stderr, "Standard output could not be written%s%s; nothing more is renamed.\n",
+                 write_error != 0 ? ": " : "", write_error != 0 ? std::strerror(write_error) : "");
+  }
+  return true;
+}
+
+bool output_flushed() {
+  if (std::fflush(stdout) != 0) note_failure();
+  return !output_failed();
+}
 
 // An answer already read ahead is taken without a wait, and then the prompt
 // goes out with what follows it (on a y, the rename command, which is shown
@@ -16,7 +47,7 @@ int read_answer(answers& in, platform::lookup_listing* lookup) {
       if (in.ended) return first;
       // A person may be kept waiting from here on.
       if (lookup) platform::flush_listing(*lookup);
-      if (std::fflush(stdout) != 0) return EOF;
+      if (!output_flushed()) return EOF;
       in.at = 0;
       in.end = platform::read_input(in.buffer, sizeof in.buffer);
       if (in.end == 0) {

@@ -65,6 +65,15 @@ inline std::string ren_line(std::string_view name, std::string_view proposed) {
 // Writes one message to standard output.
 void print(std::string_view text);
 
+// Whether a write to standard output has failed, a short one included. The
+// first time it is found, standard error is told why; from then on nothing
+// more is renamed, no more answers are read, and the run ends.
+bool output_failed();
+
+// Flushes standard output: true when it has taken whole all that was
+// printed. A rename happens only once its command is shown so.
+bool output_flushed();
+
 // Standard input, read through a buffer of the program's own: a read is due
 // only when no answer is left in it, which is when the program may wait.
 struct answers {

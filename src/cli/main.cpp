@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   }
   platform::flush_listing(run.lookup);
   platform::close_listing(run.lookup);
-  std::fflush(stdout);
+  output_flushed();
   platform::console_end();
   return 0;
 }

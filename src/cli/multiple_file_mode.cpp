@@ -22,8 +22,9 @@ void multiple_file_mode(std::string& word, bool multiple, session& run) {
   platform::directory_listing listing;
   if (!platform::run_dir({platform::verb::dir_patterns, pieces, listing.name}, listing)) return;
   // Once standard output has failed, nobody sees a proposal: no more reviews.
-  while (!std::ferror(stdout) && platform::read_listing_line(listing, word)) {
-    if (verbose) print(std::string(FILENAME_TRACE) + word + "\n");
+  while (!output_failed() && platform::read_listing_line(listing, word)) {
+    if (verbose) print(std::string(FILENAME_TRACE) + word + "
+");
     review_file(word, run);
   }
   platform::close_listing(listing);

@@ -46,8 +46,9 @@ void review_file(std::string_view name, session& run) {
   if (read_answer(run.input, &run.lookup) != 'y') return;
 
   print(ren_line(name, proposed) + "\n");
-  // A rename happens only once its command has been shown.
-  if (std::fflush(stdout) != 0) return;
+  // A rename happens only once its command has been shown: a failed write
+  // earlier in the buffer, whose bytes are dropped, fails the flush too.
+  if (!output_flushed()) return;
   const std::string_view names[] = {name, proposed};
   platform::run_ren({verb::ren, names, {}}, run.lookup);
 }

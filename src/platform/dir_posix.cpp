@@ -14,6 +14,7 @@
 #include "posix.h"
 #include "sort_names.h"
 #include "stored_name.h"
+#include "temp_file_posix.h"
 
 namespace tagnix::platform {
 
@@ -30,7 +31,7 @@ struct listing_out {
   listing_reader& reader;
   lookup_state* lookup; // null for the directory listing
   folder_names& folder;
-  destination to{};
+  temp_file to{};
   bool opened = false, unopened = false;
   bool spilled = false; // a part has been written out of memory
   std::size_t size = 0;
@@ -51,10 +52,9 @@ void put_line(listing_out& out, std::string_view name) {
   bytes.append(name).push_back('\n');
   out.size += name.size() + 1;
   if (bytes.size() < HOLD_BYTES) return;
-  // Only a lookup's first line is ever read, and it is held here: the file
-  // is written in place, where another run may write its own lookups.
+  // Only a lookup's first line is ever read, and it is held here.
   if (out.lookup && !out.spilled) out.first = bytes.substr(0, bytes.find('\n') + 1);
-  if (out.error == 0 && ready(out)) out.error = write_at(out.to.fd, bytes, out.size - bytes.size());
+  if (out.error == 0 && ready(out)) out.error = write_at(out.to.fd(), bytes, out.size - bytes.size());
   bytes.clear();
   out.spilled = true;
   if (out.lookup) out.lookup->whole = false;
@@ -76,11 +76,12 @@ bool carried_whole(std::string_view name) {
 // Writes the entries of the folder `path` that `keep` accepts to `out`, in
 // listing order. A folder that cannot be read whole fails the listing.
 template <typename Keep> void list_folder(const char* path, Keep keep, listing_out& out) {
-  DIR* d = opendir(path);
-  if (!d) {
+  const owned_dir folder(opendir(path));
+  if (!folder) {
     if (out.error == 0) out.error = errno;
     return;
   }
+  DIR* d = folder.get();
   const name_source source{[d, &keep, &out](std::string_view& name) {
                              for (;;) {
                                errno = 0;
@@ -97,7 +98,6 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
                            [d] { rewinddir(d); }};
   const int error = sort_names(source, [&out](std::string_view name) { put_line(out, name); });
   if (error != 0 && out.error == 0) out.error = error;
-  closedir(d);
 }
 
 // What dir lists for one word: the entry of that exact name (one fstatat, no
@@ -146,13 +146,11 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
     lookup->whole = true;
     lookup->unwritten = false;
   }
-  // Once the lookup listing's file is open, a listing held in memory waits
+  // Once the lookup listing has been written, a listing held in memory waits
   // for flush_listing, which writes it before the program waits and at its
-  // end. `yes y | tagnix "*.mkv"` at 100,000 files: 3 system calls per file
-  // instead of 4, 10.90 us per file instead of 12.70 on tmpfs (floor 9.08),
-  // 27.27 instead of 33.75 on an ext4 loop image. Any other listing's file
-  // exists from here on, so that a pattern lists it.
-  const bool deferred = lookup && lookup->fd >= 0;
+  // end: answers read ahead cost no listing write per file (bench/README.md).
+  // Any other listing's file exists from here on, so that a pattern lists it.
+  const bool deferred = lookup && lookup->written;
   if (!deferred && !ready(out)) return false;
   try {
     for (std::string_view word : c.words) list_word(word, c.what, out);
@@ -166,7 +164,7 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
       reader.bytes.clear();
       return false;
     }
-    if (out.error == 0) out.error = write_at(out.to.fd, reader.bytes, out.size - reader.bytes.size());
+    if (out.error == 0) out.error = write_at(out.to.fd(), reader.bytes, out.size - reader.bytes.size());
     // A directory listing held whole is read from memory: its file is closed
     // before it takes the listing's name, so that this run no longer holds it
     // when another run's listing replaces it. A FUSE file system keeps a file
@@ -174,15 +172,15 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
     // for good: 2 of 49 pairs of runs at once left one before, 2 of 243 since
     // (each an empty file, from the moment a listing's file is first made).
     if (!lookup && !out.spilled) {
-      if (close(out.to.fd) != 0 && errno != EINTR && out.error == 0) out.error = errno;
-      out.to.fd = -1;
+      const int closed = out.to.close_now();
+      if (out.error == 0) out.error = closed;
     }
-    if (!finish(out.name, lookup, out.to, out.size, out.error)) {
+    if (!finish(out.name, lookup, out.to, out.error)) {
       reader.bytes.clear();
       return false;
     }
     if (out.spilled && lookup) reader.bytes = std::move(out.first);
-    if (out.spilled && !lookup) take_rest_from(reader, *directory, out.to.fd);
+    if (out.spilled && !lookup) take_rest_from(reader, *directory, out.to.take_fd());
   }
   if (out.size == 0) say("File Not Found");
   return true;

@@ -1,8 +1,7 @@
 // Writing a listing file so that it holds a listing whole or not at all, and
-// never through another name: the lookup listing in place through the
-// descriptor open from one lookup to the next, every other listing (and one that shares its file with another
-// name) as a new file that replaces the old one, so that a run still reading
-// the old one keeps it.
+// never through another name: each listing is written to a new file of the
+// run's own that then replaces the listing file, so that a run still reading
+// the old one keeps it, and a reader finds one run's listing whole.
 #include <cerrno>
 #include <string>
 
@@ -12,36 +11,19 @@
 
 #include "posix.h"
 #include "stored_name.h"
+#include "temp_file_posix.h"
 
 namespace tagnix::platform {
 
 namespace {
 
-void hold_open(lookup_state& lookup, int fd, const struct stat& st) {
-  lookup.fd = fd;
-  lookup.dev = static_cast<unsigned long long>(st.st_dev);
-  lookup.ino = static_cast<unsigned long long>(st.st_ino);
-  lookup.size = static_cast<unsigned long long>(st.st_size);
-}
-
-void close_open(lookup_state& lookup) {
-  if (lookup.fd < 0) return;
-  close(lookup.fd);
-  lookup.fd = -1;
-  lookup.dev = lookup.ino = lookup.size = 0;
-}
-
-// The listing file by its name is still the open file, and has no other name.
-bool named_open(const char* name, const lookup_state& lookup) {
+// The listing file by its name is still the file this run wrote, and has no
+// other name.
+bool still_ours(const char* name, const lookup_state& lookup) {
   struct stat st;
-  return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
+  return lookup.written && fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1 &&
          static_cast<unsigned long long>(st.st_dev) == lookup.dev &&
          static_cast<unsigned long long>(st.st_ino) == lookup.ino;
-}
-
-void close_rest(directory_state& directory) {
-  if (directory.rest_fd >= 0) close(directory.rest_fd);
-  directory.rest_fd = -1;
 }
 
 // ntfs-3g, exfat-fuse, lowntfs-3g and sshfs answer ENOENT now and then to an
@@ -81,53 +63,23 @@ long long read_at(int fd, char* to, std::size_t size, unsigned long long at) {
 
 } // namespace
 
-bool open_destination(const char* name, lookup_state* lookup, destination& to) {
-  if (lookup && lookup->fd >= 0) {
-    // Checked here, where the program writes again after it may have waited:
-    // a name moved or linked meanwhile keeps what it holds.
-    if (named_open(name, *lookup)) {
-      to.fd = lookup->fd;
-      to.in_place = true;
-      return true;
-    }
-    close_open(*lookup);
-  }
-  int fd = open_listing(name);
-  if (fd < 0) {
+bool open_destination(const char* name, lookup_state* lookup, temp_file& to) {
+  if (lookup) lookup->written = false;
+  if (!temp_file::allowed()) return false;
+  // The name is opened only to make it and to see what it is; nothing is
+  // ever written through it.
+  const owned_fd listing(open_listing(name));
+  if (!listing) {
     say(open_message(errno));
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (fstat(listing.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     // A FIFO, a device or a socket: the interpreter cannot write its listing there.
     say(DENIED);
     return false;
   }
-  if (lookup && st.st_nlink == 1) {
-    hold_open(*lookup, fd, st);
-    to.fd = fd;
-    to.in_place = true;
-    return true;
-  }
-  close(fd);
-  std::string stem = ".";
-  stem.append(name).append("-").append(std::to_string(getpid())).append("-");
-  to.signals.emplace();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    to.temp = stem + std::to_string(attempt);
-    fd = open(to.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int error = errno;
-    to.signals.reset();
-    say(listing_message(error));
-    return false;
-  }
-  to.fd = fd;
-  to.in_place = false;
-  return true;
+  return to.create(name);
 }
 
 int write_at(int fd, std::string_view data, unsigned long long at) {
@@ -143,37 +95,23 @@ int write_at(int fd, std::string_view data, unsigned long long at) {
   return 0;
 }
 
-bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t size, int error) {
-  if (to.in_place) {
-    // Cut to length only where the old listing was longer: truncating to zero
-    // first makes ext4 flush the file to disk at close, and even a cut to the
-    // same length costs a journal entry.
-    if (error == 0 && lookup->size > size && ftruncate(to.fd, static_cast<off_t>(size)) != 0) error = errno;
-    if (error != 0) {
-      // A cut never needs room: what was written in part goes, and no stale
-      // or padded tail stays. A failed cut leaves nothing more to do; a
-      // variable, since the fortified ftruncate warns on a (void) cast.
-      [[maybe_unused]] const int cut = ftruncate(to.fd, 0);
-      lookup->size = 0;
-      say(listing_message(error));
-      return false;
-    }
-    lookup->size = size;
-    return true;
-  }
-  if (error == 0 && renameat(AT_FDCWD, to.temp.c_str(), AT_FDCWD, name) != 0) error = errno;
+bool finish(const char* name, lookup_state* lookup, temp_file& to, int error) {
   struct stat st;
-  if (error == 0 && lookup && fstat(to.fd, &st) != 0) error = errno;
+  if (error == 0 && lookup && fstat(to.fd(), &st) != 0) error = errno;
+  // Closed before it takes the name: a FUSE file system keeps a file that
+  // another run replaces while it is open as a .fuse_hidden name.
+  if (error == 0 && lookup) error = to.close_now();
+  if (error == 0) error = to.commit(name);
   if (error != 0) {
-    if (to.fd >= 0) close(to.fd);
-    unlinkat(AT_FDCWD, to.temp.c_str(), 0);
-  }
-  to.signals.reset();
-  if (error != 0) {
+    to.discard();
     say(listing_message(error));
     return false;
   }
-  if (lookup) hold_open(*lookup, to.fd, st);
+  if (lookup) {
+    lookup->written = true;
+    lookup->dev = static_cast<unsigned long long>(st.st_dev);
+    lookup->ino = static_cast<unsigned long long>(st.st_ino);
+  }
   return true;
 }
 
@@ -183,46 +121,47 @@ void flush_listing(lookup_listing& listing) {
   give_back_folder_lock(lookup->folder);
   forget_stored_names(lookup->folder);
   if (!lookup->unwritten) {
-    if (lookup->fd < 0 || named_open(listing.name, *lookup)) return;
-    close_open(*lookup);
+    // Deleted, moved, linked or replaced meanwhile: written afresh, and what
+    // was moved or linked keeps what it held.
+    if (!lookup->written || still_ours(listing.name, *lookup)) return;
+    lookup->written = false;
     // A listing too long to hold in memory is not written again.
     if (!lookup->whole) return;
   }
   lookup->unwritten = false;
-  destination to;
+  temp_file to;
   if (open_destination(listing.name, lookup, to))
-    finish(listing.name, lookup, to, listing.reader.bytes.size(), write_at(to.fd, listing.reader.bytes, 0));
+    finish(listing.name, lookup, to, write_at(to.fd(), listing.reader.bytes, 0));
 }
 
-void take_rest_from(listing_reader& reader, directory_state& directory, int fd) {
+void take_rest_from(listing_reader& reader, directory_state& directory, owned_fd fd) {
   reader.bytes.clear();
   reader.at = 0;
-  directory.rest_fd = fd;
+  directory.rest = std::move(fd);
   reader.rest_at = 0;
-  reader.read_rest = [fd](char* to, std::size_t size, unsigned long long at) { return read_at(fd, to, size, at); };
+  reader.read_rest = [fd = directory.rest.get()](char* to, std::size_t size, unsigned long long at) {
+    return read_at(fd, to, size, at);
+  };
 }
 
 void close_listing(lookup_listing& listing) {
   if (!listing.os) return;
-  close_open(*listing.os);
   close_folder(listing.os->folder);
 }
 
 void close_listing(directory_listing& listing) {
   listing.reader.read_rest = nullptr;
   if (!listing.os) return;
-  close_rest(*listing.os);
+  listing.os->rest.close_now();
   close_folder(listing.os->folder);
 }
 
 void state_deleter::operator()(lookup_state* state) const {
-  close_open(*state);
   close_folder(state->folder);
   delete state;
 }
 
 void state_deleter::operator()(directory_state* state) const {
-  close_rest(*state);
   close_folder(state->folder);
   delete state;
 }

@@ -2,13 +2,13 @@
 // for says when a command fails is in messages.h.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include <signal.h>
 
 #include "messages.h"
+#include "owned_posix.h"
 #include "platform.h"
 #include "stored_name.h"
 
@@ -43,25 +43,13 @@ struct signals_held {
 // say nothing else.
 void say(const char* message);
 
-// Where a listing is written: the listing file itself in place, or a new
-// file of this run that then replaces it. A new file is made with the
-// signals that end the program held back until it has replaced the listing
-// file or is gone.
-struct destination {
-  int fd = -1;
-  bool in_place = false;
-  std::string temp{};
-  std::optional<signals_held> signals{};
-};
-
-// The lookup listing's state from one lookup to the next. Its file stays
-// open: each write of it is then made in place without an open and a close
-// of it. Measured with `yes y | tagnix "*.mkv"` at 100,000 files against an
-// open per lookup: 6.5 us less per file on tmpfs (12.7 against 19.2), 5 to
-// 9 us less on ext4 (24.5-32 against 29-38).
+// The lookup listing's state from one lookup to the next. A lookup held in
+// memory is written only when the program may wait and at its end, each time
+// as a new file that replaces the listing file: another run's listing is
+// never written over in part.
 struct lookup_state {
-  int fd = -1; // the listing file, open, or -1
-  unsigned long long dev = 0, ino = 0, size = 0;
+  bool written = false; // the listing file by its name is this run's, as dev and ino say
+  unsigned long long dev = 0, ino = 0;
   bool whole = true;      // the reader's bytes are the whole listing as written
   bool unwritten = false; // the reader's bytes are the last lookup's listing, not yet in its file
   folder_names folder{};
@@ -71,27 +59,30 @@ struct lookup_state {
 // the rest of a listing too long to hold is read, whatever has happened to
 // its name since.
 struct directory_state {
-  int rest_fd = -1;
+  owned_fd rest{};
   folder_names folder{};
 };
 
-// Opens where the listing `name` goes; `lookup` is the lookup listing's
-// state, or null for any other listing. The listing file exists from here
-// on, so that a pattern that matches it lists it, as the interpreter's
-// redirection does. False when nothing can be written there (told).
-bool open_destination(const char* name, lookup_state* lookup, destination& to);
+class temp_file;
+
+// Makes the new file in which the listing `name` is written; `lookup` is the
+// lookup listing's state, or null for any other listing. The listing file
+// exists from here on, so that a pattern that matches it lists it, as the
+// interpreter's redirection does. False when nothing can be written there
+// (told).
+bool open_destination(const char* name, lookup_state* lookup, temp_file& to);
 
 // Writes all of `data` at `at`: 0, or the errno.
 int write_at(int fd, std::string_view data, unsigned long long at);
 
-// Ends a listing of `size` bytes that has been written to `to` unless
-// `error`: the listing file by its name then holds it whole. False, told,
-// and nothing left half written, when that cannot be.
-bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t size, int error);
+// Ends a listing that has been written to `to` unless `error`: the listing
+// file by its name then holds it whole. False, told, and the new file gone,
+// when that cannot be.
+bool finish(const char* name, lookup_state* lookup, temp_file& to, int error);
 
 // The rest of a listing too long to hold in memory is read from `fd`, the
 // file as written, which `directory` owns from here on.
-void take_rest_from(listing_reader& reader, directory_state& directory, int fd);
+void take_rest_from(listing_reader& reader, directory_state& directory, owned_fd fd);
 
 // The ren command: renames inside the current folder, never over an existing
 // entry, by the way `folder` has learnt.

@@ -12,6 +12,7 @@
 #endif
 
 #include "dir_match.h"
+#include "owned_posix.h"
 #include "stored_name.h"
 
 namespace tagnix::platform {
@@ -21,10 +22,9 @@ namespace {
 // Calls `each` with every entry of the current folder; false when it cannot
 // be read.
 template <typename Each> bool scan(Each each) {
-  DIR* d = opendir(".");
-  if (!d) return false;
-  while (const dirent* e = readdir(d)) each(*e);
-  closedir(d);
+  const owned_dir folder(opendir("."));
+  if (!folder) return false;
+  while (const dirent* e = readdir(folder.get())) each(*e);
   return true;
 }
 

@@ -96,7 +96,7 @@ outcome take_back(const logged_rename& logged, answers& input) {
   print(PROMPT);
   if (read_answer(input, nullptr) != 'y') return outcome::declined;
   print(ren_line(from, to) + "\n");
-  if (std::fflush(stdout) != 0) return outcome::declined;
+  if (!output_flushed()) return outcome::declined;
   platform::run_ren(rename);
   // On Windows the interpreter does the rename and reports nothing back.
   const bool done = case_only ? stored_as(to) && !stored_as(from) : !exists(from) && exists(to);

@@ -1,0 +1,54 @@
+// A new file of the run's own beside a listing file, in which a listing is
+// written before it replaces the listing file: kept under the listing's name,
+// or removed.
+#pragma once
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "owned_posix.h"
+#include "posix.h"
+
+namespace tagnix::platform {
+
+// A new file of the run's own beside `name` in the current folder, as a
+// listing is written before it replaces the listing file: kept under `name`
+// by commit, else removed when its owner goes. The signals that end the
+// program are held from its making until then. In a folder where such a file
+// could stay behind (its removal forbidden), none is made.
+class temp_file {
+public:
+  temp_file() = default;
+  temp_file(temp_file&&) = delete;
+  ~temp_file() {
+    const int saved = errno;
+    discard();
+    errno = saved;
+  }
+
+  // Makes it: false when it cannot be made, told.
+  bool create(const char* name);
+  // False in a folder that forbids removal, where such a file could stay
+  // behind: Access is denied, told once in the run.
+  static bool allowed();
+  int fd() const { return fd_.get(); }
+  // Closes it before it takes its name: 0 or the errno.
+  int close_now() { return fd_.close_now(); }
+  // Renames it over `name`: 0, or the errno, and then it is removed. The
+  // descriptor, if still open, stays with the owner.
+  int commit(const char* name);
+  // Hands over the descriptor of a committed file.
+  owned_fd take_fd() { return std::move(fd_); }
+  // Removes it unless committed. Where that is forbidden, no more such files
+  // are made in the folder, and the failure that kept it is taken as told.
+  void discard();
+
+private:
+  std::string path_{};
+  owned_fd fd_{};
+  bool named_ = false; // made and not yet committed or removed
+  std::optional<signals_held> signals_{};
+};
+
+} // namespace tagnix::platform
