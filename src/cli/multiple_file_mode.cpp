@@ -23,8 +23,7 @@ void multiple_file_mode(std::string& word, bool multiple, session& run) {
   if (!platform::run_dir({platform::verb::dir_patterns, pieces, listing.name}, listing)) return;
   // Once standard output has failed, nobody sees a proposal: no more reviews.
   while (!output_failed() && platform::read_listing_line(listing, word)) {
-    if (verbose) print(std::string(FILENAME_TRACE) + word + "
-");
+    if (verbose) print(std::string(FILENAME_TRACE) + word + "\n");
     review_file(word, run);
   }
   platform::close_listing(listing);
