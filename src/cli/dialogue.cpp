@@ -4,7 +4,7 @@
 
 namespace tagnix {
 
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print(std::string_view text) { platform::write_output(text); }
 
 // An answer already read ahead is taken without a wait, and then the prompt
 // goes out with what follows it (on a y, the rename command, which is shown

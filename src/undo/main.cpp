@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/dialogue.h"
 #include "platform/platform.h"
 #include "ren_log.h"
 #include "take_back.h"
@@ -56,7 +57,7 @@ std::optional<std::string> read_log(const std::string& name) {
     while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
     if (!in.bad()) return text;
   }
-  std::fprintf(stderr, "tagnix-undo: cannot read %s: %s.\n", name.c_str(), why);
+  tagnix::platform::write_error("tagnix-undo: cannot read " + name + ": " + why + ".\n");
   return std::nullopt;
 }
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   if (!log) return BAD_LOG;
   const std::vector<undo::logged_rename> lines = undo::renames(*log);
   if (lines.empty()) {
-    std::printf("No ren lines in %s.\n", words[1].c_str());
+    print("No ren lines in " + words[1] + ".\n");
     return ALL_HANDLED;
   }
 
