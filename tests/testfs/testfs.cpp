@@ -23,6 +23,7 @@
 //   --enoent-on-open=N  the first N opens of a name that begins with tagnix
 //                     answer ENOENT, as ntfs-3g does while another process
 //                     renames over the name
+//   --eio-on-read=P   a read of a file whose name begins with P is EIO
 //   --name-max=N      names of at most N bytes: a longer one is ENAMETOOLONG,
 //                     but a rename to one removes the source and answers EIO
 //                     (as fusefat)
@@ -70,6 +71,7 @@ struct options {
   bool no_readdir_ino = false;
   std::string enoent_on_open;
   std::string name_max;
+  std::string eio_on_read;
   int enoent_given = 0;
 };
 
@@ -174,7 +176,8 @@ int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
   return 0;
 }
 
-int fs_read(const char*, char* buf, size_t size, off_t at, fuse_file_info* fi) {
+int fs_read(const char* path, char* buf, size_t size, off_t at, fuse_file_info* fi) {
+  if (!opt().eio_on_read.empty() && base_of(path).starts_with(opt().eio_on_read)) return -EIO;
   const ssize_t n = pread(static_cast<int>(fi->fh), buf, size, at);
   return n < 0 ? -errno : static_cast<int>(n);
 }
@@ -267,7 +270,8 @@ int main(int argc, char** argv) {
       {"--refuse-rename-from=", &options::refuse_rename_from},
       {"--term-after-rename-to=", &options::term_after_rename_to},
       {"--enoent-on-open=", &options::enoent_on_open},
-      {"--name-max=", &options::name_max}};
+      {"--name-max=", &options::name_max},
+      {"--eio-on-read=", &options::eio_on_read}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;
