@@ -1,7 +1,8 @@
 // The Windows command layer: every command goes through the command
 // interpreter, as cmd /d /e:on /v:off /c TEXT with the text that
-// interpreter_text renders (a dir with /u where no console takes UTF-8). Names are UTF-8 inside the program and UTF-16
-// at every Windows call; nothing is converted through a narrow code page.
+// interpreter_text renders (a dir with /u where no console takes UTF-8).
+// Names are UTF-8 inside the program and UTF-16 at every Windows call; nothing
+// is converted through a narrow code page.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -13,7 +14,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -124,17 +124,17 @@ bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
   const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   char block[16 * 1024];
   DWORD n = 0;
-  bool read = true;
-  while ((read = ReadFile(file, block, sizeof block, &n, nullptr)) && n > 0) reader.bytes.append(block, n);
-  if (!read) {
+  bool whole = true;
+  while ((whole = ReadFile(file, block, sizeof block, &n, nullptr)) && n > 0) reader.bytes.append(block, n);
+  if (!whole) {
     say(read_message(GetLastError()));
     reader.bytes.clear();
   }
-  if (hold && read)
+  if (hold && whole)
     *hold = fd;
   else
     _close(fd);
-  return read;
+  return whole;
 }
 
 // A narrow listing shows a character that its code page lacks as ?, and no
