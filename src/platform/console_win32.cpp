@@ -29,11 +29,18 @@ BOOL WINAPI restore_on_break(DWORD) {
 
 // The console behind a C stream, or nullptr where the stream is a file or a
 // pipe.
-HANDLE console_of(std::FILE* stream) {
+HANDLE find_console(std::FILE* stream) {
   const intptr_t os = _get_osfhandle(_fileno(stream));
   const HANDLE handle = os == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(os);
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// Looked up once: the standard streams stay what they are for the run, and
+// every line would otherwise ask again.
+HANDLE console_of(std::FILE* stream) {
+  static const HANDLE in = find_console(stdin), out = find_console(stdout), err = find_console(stderr);
+  return stream == stdin ? in : stream == stdout ? out : stream == stderr ? err : find_console(stream);
 }
 
 // Line feeds become CR LF, as the C runtime's text mode writes them; bytes
@@ -120,6 +127,10 @@ void console_end() {
   saved_output_cp = 0;
 }
 
-bool listings_in_utf16() { return GetConsoleOutputCP() != CP_UTF8; }
+// Asked once, after console_begin has set what it can.
+bool listings_in_utf16() {
+  static const bool utf16 = GetConsoleOutputCP() != CP_UTF8;
+  return utf16;
+}
 
 } // namespace tagnix::platform

@@ -16,7 +16,8 @@ std::string narrow(std::wstring_view s);
 
 // True when the interpreter would write its listings in a narrow code page
 // other than UTF-8 (no console, or one whose output code page could not be
-// set): its listings are then asked for in UTF-16 instead (cmd /u).
+// set): its listings are then asked for in UTF-16 instead (cmd /u). Asked
+// first after console_begin.
 bool listings_in_utf16();
 
 // UTF-8 of UTF-16 little-endian bytes, as cmd /u writes them (an odd last
