@@ -24,8 +24,9 @@ TEST_F(WineSingleFile, RenamesOnYOnly) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(entries(), std::vector<std::string>{"a [G].mkv"});
   EXPECT_EQ(content("a [G].mkv"), "data");
-  // The interpreter's listing lines end with CR LF.
-  EXPECT_EQ(content("tagnix.tmp"), "[G] a [ABCD1234].mkv\r\n");
+  // The interpreter's listing lines end with CR LF; without a console it
+  // writes them in UTF-16.
+  EXPECT_EQ(content("tagnix.tmp"), utf16("[G] a [ABCD1234].mkv\r\n"));
 }
 
 TEST_F(WineSingleFile, NeverReplacesAnExistingTarget) {
@@ -89,27 +90,25 @@ TEST_F(WineSingleFile, RenamesNamesBeyondAscii) {
   }
 }
 
-// Without a console the interpreter writes its listing in its own ANSI code
-// page (Windows does the same), so such a name is not found: nothing renamed.
-TEST_F(WineSingleFile, LeavesANonAsciiNameAloneWithoutAConsole) {
+// Without a console the interpreter's narrow listing would not carry such a
+// name; its listing comes in UTF-16 instead, and the name is found.
+TEST_F(WineSingleFile, RenamesANonAsciiNameWithoutAConsole) {
   touch("Café [x264].mkv");
   const outcome r = run({"Café [x264].mkv"}, "y\n");
-  EXPECT_TRUE(r.out.starts_with(crlf("Could not locate file with:  " + lookup("Café [x264].mkv") + "\n")));
-  EXPECT_EQ(entries(), std::vector<std::string>{"Café [x264].mkv"});
+  EXPECT_EQ(r.out, crlf(renamed("Café [x264].mkv", "Café.mkv")));
+  EXPECT_EQ(entries(), std::vector<std::string>{"Café.mkv"});
 }
 
-// Without a console the interpreter's listing goes through its ANSI code page,
-// whose best-fit mapping turns fullwidth ＂ ＆ ％ into " & %. The listed name
-// then holds a double quote, so it is never handed on.
+// Without a console a narrow listing would carry fullwidth ＂ ＆ ％ as " & %
+// (best fit), a name that closes the quotes; the UTF-16 listing carries the
+// name as it is, and none of it reaches the interpreter as its own.
 TEST_F(WineMultipleFiles, NeverHandsOnABestFitName) {
-  const std::string name = "a＂ ＆ echo X ＂ ％PATH％ [ABCD1234].avi";
-  const std::string best_fit = "a\" & echo X \" %PATH% [ABCD1234].avi";
+  const std::string name = "a＂ ＆ echo X ＂ ％PATH％ [ABCD1234].avi", proposed = "a＂ ＆ echo X ＂ ％PATH％.avi";
   touch(name, "data");
   const outcome r = run({"*.avi"}, "y\n");
-  EXPECT_EQ(content("tagnix2.tmp"), best_fit + "\r\n");
-  EXPECT_EQ(r.out, crlf(not_located(best_fit, "")));
-  EXPECT_EQ(entries(), std::vector<std::string>{name});
-  EXPECT_EQ(content(name), "data");
+  EXPECT_EQ(r.out, crlf(renamed(name, proposed)));
+  EXPECT_EQ(entries(), std::vector<std::string>{proposed});
+  EXPECT_EQ(content(proposed), "data");
 }
 
 TEST_F(WineSingleFile, DoesNotTakeAFolderForAFile) {
@@ -148,6 +147,19 @@ TEST_F(WineSingleFile, FallsBackToTheSystemInterpreter) {
   }
 }
 
+// An interpreter that starts but writes no listing (hostname.exe here) leaves
+// nothing to read: never the listing of an earlier run, whose name would be
+// proposed and renamed.
+TEST_F(WineSingleFile, NeverReadsAListingTheCommandDidNotWrite) {
+  touch("[G] a.mkv");
+  EXPECT_EQ(run({"[G] a.mkv"}, "n\n").out, crlf(asked("[G] a.mkv", "a [G].mkv")));
+  const scoped_env env("COMSPEC", "C:\\windows\\system32\\hostname.exe");
+  const outcome r = run({"[G] a.mkv"}, "y\n");
+  EXPECT_TRUE(r.out.ends_with(crlf(not_located("[G] a.mkv", "")))) << r.out;
+  EXPECT_EQ(entries(), std::vector<std::string>{"[G] a.mkv"});
+  EXPECT_EQ(content("tagnix.tmp"), "");
+}
+
 TEST_F(WineMultipleFiles, ReviewsEveryMatchInListingOrder) {
   for (const char* name : {"[B] two [ABCD1234].mkv", "[A] one (x264).MKV", "three.mkv", "skip [ABCD1234].avi"})
     touch(name);
@@ -158,7 +170,7 @@ TEST_F(WineMultipleFiles, ReviewsEveryMatchInListingOrder) {
             (std::vector<std::string>{"[B] two [ABCD1234].mkv", "one [A].MKV", "skip [ABCD1234].avi", "three.mkv"}));
   fs::rename(work_ / "one [A].MKV", work_ / "[A] one (x264).MKV");
   EXPECT_EQ(run({"mkv", "m"}, "y\nn\n").out, expected);
-  EXPECT_EQ(content("tagnix2.tmp"), "[A] one (x264).MKV\r\n[B] two [ABCD1234].mkv\r\nthree.mkv\r\n");
+  EXPECT_EQ(content("tagnix2.tmp"), utf16("[A] one (x264).MKV\r\n[B] two [ABCD1234].mkv\r\nthree.mkv\r\n"));
 }
 
 // Wine's dir sorts the matches of all its arguments together; Windows lists

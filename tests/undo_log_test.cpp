@@ -76,6 +76,33 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
   for (const log_case& c : cases) EXPECT_EQ(renames(c.log), c.expected) << c.what;
 }
 
+// What each interpreter says where it does not rename: a device name (CON,
+// NUL), a character no Windows name holds, a path too long, a file that is
+// gone. After its ren line, each marks that rename refused.
+TEST(Renames, KnowsEveryInterpretersRefusal) {
+  const char* const messages[] = {
+      "Bad device type.",
+      "The specified device name is invalid.",
+      "A duplicate file name exists, or the file cannot be found.",
+      "The system cannot move the file to a different disk drive.",
+      "Invalid name.",
+      "The filename, directory name, or volume label syntax is incorrect.",
+      "The parameter is incorrect.",
+      "File name is too long.",
+      "The filename or extension is too long.",
+      "Path not found.",
+      "The system cannot find the path specified.",
+      "File not found.",
+      "The system cannot find the file specified.",
+  };
+  for (const std::string message : messages) {
+    for (const char* eol : {"\n", "\r\n"}) {
+      const std::string log = eol + std::string("a [1F].mkv -> a.mkv") + eol + PROMPT + REN_AB + eol + message + eol;
+      EXPECT_EQ(renames(log), (std::vector<logged_rename>{{3, {"a [1F].mkv", "a.mkv"}, message}})) << message;
+    }
+  }
+}
+
 TEST(Renames, CountsNothingTagnixOnlyDisplayed) {
   const std::string long_ren = "ren \"holiday-video-original.mkv\" \"renamed-by-someone-else.mkv\"";
   const std::vector<std::pair<const char*, std::string>> logs = {

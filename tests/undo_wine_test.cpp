@@ -87,6 +87,14 @@ TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
   }
   touch("tagnix.log", crlf(logged("TAGNIX.TMP", "a.mkv")));
   EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(would_be_refused(3, "a.mkv", "TAGNIX.TMP", platform::DUPLICATE)));
+  // A log of the POSIX build, where a name may hold ? or *: to ren they are
+  // wildcards, which would rename other files (here a1.mkv).
+  touch("a1.mkv", "one");
+  for (const std::string name : {"a?.mkv", "a*.mkv"}) {
+    touch("tagnix.log", crlf(logged("b.mkv", name)));
+    EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(would_be_refused(3, name, "b.mkv", platform::BAD_NAME))) << name;
+  }
+  fs::remove(work_ / "a1.mkv");
   EXPECT_EQ(entries(), (std::vector<std::string>{"a.mkv", "tagnix.log"}));
 }
 

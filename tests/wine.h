@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e.h"
@@ -49,6 +50,33 @@ private:
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// A listing as the interpreter writes it without a console (cmd /u): the
+// UTF-8 text in UTF-16, little-endian.
+inline std::string utf16(std::string_view text) {
+  std::string out;
+  const auto unit = [&](unsigned u) {
+    out += static_cast<char>(u & 0xff);
+    out += static_cast<char>(u >> 8);
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]) & 0x3fU; };
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    unsigned c = n == 1   ? lead
+                 : n == 2 ? (lead & 0x1fU) << 6 | byte(1)
+                 : n == 3 ? (lead & 0x0fU) << 12 | byte(1) << 6 | byte(2)
+                          : (lead & 0x07U) << 18 | byte(1) << 12 | byte(2) << 6 | byte(3);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      unit(0xd800 + (c >> 10));
+      c = 0xdc00 + (c & 0x3ff);
+    }
+    unit(c);
+    at += n;
+  }
+  return out;
+}
 
 class Wine : public Folder {
 protected:

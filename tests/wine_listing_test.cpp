@@ -26,11 +26,11 @@ TEST_F(WineListing, ASecondRunCannotOverwriteAListingBeingGoneThrough) {
   EXPECT_EQ(first.out, crlf(asked("[G] a.mkv", "a [G].mkv") + asked("[G] b.mkv", "b [G].mkv")));
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err, WINE_SHARING);
-  EXPECT_EQ(content("tagnix2.tmp"), "[G] a.mkv\r\n[G] b.mkv\r\n");
+  EXPECT_EQ(content("tagnix2.tmp"), utf16("[G] a.mkv\r\n[G] b.mkv\r\n"));
   EXPECT_EQ(entries(), (std::vector<std::string>{"[G] a.mkv", "[G] b.mkv", "[G] c.txt"}));
 
   EXPECT_EQ(run({"*.txt"}, "n\n").out, crlf(asked("[G] c.txt", "c [G].txt")));
-  EXPECT_EQ(content("tagnix2.tmp"), "[G] c.txt\r\n");
+  EXPECT_EQ(content("tagnix2.tmp"), utf16("[G] c.txt\r\n"));
 }
 
 } // namespace

@@ -8,26 +8,30 @@ namespace tagnix {
 
 namespace {
 
-int write_error = 0; // the errno of the first failed write, once known
+bool failed = false;
+int first_errno = 0; // the errno of the first failed write, once known
 bool told = false;
 
 void note_failure() {
-  if (write_error == 0) write_error = errno;
+  if (!failed) first_errno = errno;
+  failed = true;
 }
 
 } // namespace
 
 void print(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_failure();
+  if (!platform::write_output(text)) note_failure();
 }
 
 bool output_failed() {
-  if (!std::ferror(stdout)) return false;
+  // A console write fails without the stream's error mark (Windows).
+  if (!failed && !std::ferror(stdout)) return false;
   if (!told) {
     told = true;
     // A failed write's buffered bytes are gone, so nothing more goes to it.
-    std::fprintf(stderr, "Standard output could not be written%s%s; nothing more is renamed.\n",
-                 write_error != 0 ? ": " : "", write_error != 0 ? std::strerror(write_error) : "");
+    std::string why = "Standard output could not be written";
+    if (first_errno != 0) why.append(": ").append(std::strerror(first_errno));
+    platform::write_error(why + "; nothing more is renamed.\n");
   }
   return true;
 }

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::console_begin();
+  trace_writer = print;
 
   std::string name = words[1].substr(0, platform::MAX_NAME);
   bool multiple = false;

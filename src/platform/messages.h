@@ -20,6 +20,10 @@ inline constexpr const char* DEVICE_ERROR = "The request could not be performed 
 inline constexpr const char* TOO_LONG = "The filename or extension is too long.";
 inline constexpr const char* NOT_SUPPORTED = "The request is not supported.";
 inline constexpr const char* IN_USE = "The process cannot access the file because it is being used by another process.";
+// A rename to a reserved device name (CON, NUL, COM1, ...).
+inline constexpr const char* BAD_DEVICE = "The specified device name is invalid.";
+inline constexpr const char* OTHER_DEVICE = "The system cannot move the file to a different disk drive.";
+inline constexpr const char* BAD_PARAMETER = "The parameter is incorrect.";
 // No interpreter could be started (Windows).
 inline constexpr const char* NO_INTERPRETER = "The system cannot find the file specified.";
 // A dir that no file can match (Windows).
@@ -29,11 +33,20 @@ inline constexpr const char* FILE_NOT_FOUND = "File Not Found";
 inline constexpr const char* WINE_EXISTS = "File already exists.";
 inline constexpr const char* WINE_INVALID = "Invalid parameter.";
 inline constexpr const char* WINE_SHARING = "Sharing violation.";
+// Wine's interpreter, where Windows says BAD_DEVICE (or DUPLICATE), BAD_NAME,
+// TOO_LONG, NO_INTERPRETER and NO_PATH.
+inline constexpr const char* WINE_BAD_DEVICE = "Bad device type.";
+inline constexpr const char* WINE_BAD_NAME = "Invalid name.";
+inline constexpr const char* WINE_TOO_LONG = "File name is too long.";
+inline constexpr const char* WINE_NO_FILE = "File not found.";
+inline constexpr const char* WINE_NO_PATH = "Path not found.";
 
 // Every line a ren may say instead of renaming, on either platform.
 inline constexpr std::string_view REN_REFUSALS[] = {
-    DUPLICATE, SYNTAX,       DENIED,   BAD_NAME,      NO_PATH,     NO_SPACE,     IN_USE,       NO_INTERPRETER,
-    NO_MEMORY, DEVICE_ERROR, TOO_LONG, NOT_SUPPORTED, WINE_EXISTS, WINE_INVALID, WINE_SHARING,
+    DUPLICATE,       SYNTAX,         DENIED,        BAD_NAME,     NO_PATH,      NO_SPACE,
+    IN_USE,          NO_INTERPRETER, NO_MEMORY,     DEVICE_ERROR, TOO_LONG,     NOT_SUPPORTED,
+    BAD_DEVICE,      OTHER_DEVICE,   BAD_PARAMETER, WINE_EXISTS,  WINE_INVALID, WINE_SHARING,
+    WINE_BAD_DEVICE, WINE_BAD_NAME,  WINE_TOO_LONG, WINE_NO_FILE, WINE_NO_PATH,
 };
 
 } // namespace tagnix::platform

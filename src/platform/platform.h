@@ -104,6 +104,12 @@ inline bool read_listing_line(directory_listing& listing, std::string& line) {
   return read_listing_line(listing.reader, line);
 }
 
+// Writes `text` to standard output or standard error: where that is a
+// console (Windows), as its characters, from UTF-8; elsewhere its bytes as
+// they are. False when it was not written whole.
+bool write_output(std::string_view text);
+bool write_error(std::string_view text);
+
 // Reads standard input into `to`: the count read, 0 at its end or on an error.
 std::size_t read_input(char* to, std::size_t size);
 

@@ -58,6 +58,13 @@ const char* ren_refusal(const command& c) {
 
 void say_out_of_memory() { say(NO_MEMORY); }
 
+bool write_output(std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+bool write_error(std::string_view text) {
+  std::fflush(stdout);
+  return std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
+}
+
 namespace {
 
 void ren_in(const command& c, folder_names& folder) {

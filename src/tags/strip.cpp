@@ -16,8 +16,6 @@ bool is_opener(char c) { return c == '{' || c == '[' || c == '<' || c == '('; }
 bool is_closer(char c) { return c == '}' || c == ']' || c == '>' || c == ')'; }
 bool is_tidied(char c) { return c == ' ' || c == '_'; }
 
-void trace(std::string_view text) { std::fwrite(text.data(), 1, text.size(), trace_out); }
-
 // The name, a caret under `offset`, and what was found there: one write.
 void trace_found(std::string_view name, std::size_t offset, const char* what, char c) {
   std::string block(name);

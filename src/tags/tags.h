@@ -30,6 +30,13 @@ extern bool verbose;
 // points it elsewhere.
 extern std::FILE* trace_out;
 
+// When set, the trace to standard output goes through it instead (main sets
+// the program's own writer, which shows names on a Windows console as they are).
+extern void (*trace_writer)(std::string_view text);
+
+// One piece of the trace.
+void trace(std::string_view text);
+
 // Classifies one tag: `text` is what stands between its opener and closer,
 // `entry` the offset of its opener in the name.
 tag_kind what_is(std::string_view text, int entry);

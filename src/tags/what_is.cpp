@@ -4,10 +4,16 @@ namespace tagnix {
 
 bool verbose = false;
 std::FILE* trace_out = stdout;
+void (*trace_writer)(std::string_view text) = nullptr;
+
+void trace(std::string_view text) {
+  if (trace_writer && trace_out == stdout)
+    trace_writer(text);
+  else
+    std::fwrite(text.data(), 1, text.size(), trace_out);
+}
 
 namespace {
-
-void trace(std::string_view text) { std::fwrite(text.data(), 1, text.size(), trace_out); }
 
 bool is_hex_digit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

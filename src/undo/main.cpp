@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/dialogue.h"
 #include "folder_line.h"
 #include "log_text.h"
 #include "platform/platform.h"
@@ -80,7 +81,7 @@ std::optional<std::string> read_log(const std::string& name) {
       text.append(block, static_cast<std::size_t>(in.gcount()));
     if (!in.bad()) return text;
   }
-  std::fprintf(stderr, "tagnix-undo: cannot read %s: %s.\n", name.c_str(), why);
+  tagnix::platform::write_error("tagnix-undo: cannot read " + name + ": " + why + ".\n");
   return std::nullopt;
 }
 
@@ -157,11 +158,11 @@ int main(int argc, char** argv) {
     *log = undo::log_text(std::move(*log));
     lines = undo::renames(*log);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tagnix-undo: cannot read %s: not enough memory.\n", words[1].c_str());
+    platform::write_error("tagnix-undo: cannot read " + words[1] + ": not enough memory.\n");
     return BAD_LOG;
   }
   if (lines.empty()) {
-    std::printf("No ren lines in %s.\n", words[1].c_str());
+    print("No ren lines in " + words[1] + ".\n");
     return ALL_HANDLED;
   }
 

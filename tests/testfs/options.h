@@ -29,6 +29,7 @@
 //   --name-max=N      names of at most N bytes: a longer one is ENAMETOOLONG,
 //                     but a rename to one removes the source and answers EIO
 //                     (as fusefat)
+//   --eio-on-read=P   a read of a file whose name begins with P is EIO
 //   --reported-name-max=N  the name limit that the file system reports, whatever
 //                     it keeps (smbnetfs: 4096); a name over the limit kept
 //                     is not there
@@ -69,6 +70,7 @@ struct options {
   std::string name_max;
   std::string reported_name_max;
   std::string mkdir_eio;
+  std::string eio_on_read;
   int enoent_given = 0;
   int mkdir_eio_given = 0;
 };
@@ -97,7 +99,8 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
       {"--enoent-on-open=", &options::enoent_on_open},
       {"--name-max=", &options::name_max},
       {"--reported-name-max=", &options::reported_name_max},
-      {"--mkdir-eio=", &options::mkdir_eio}};
+      {"--mkdir-eio=", &options::mkdir_eio},
+      {"--eio-on-read=", &options::eio_on_read}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;

@@ -142,7 +142,8 @@ int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
   return 0;
 }
 
-int fs_read(const char*, char* buf, size_t size, off_t at, fuse_file_info* fi) {
+int fs_read(const char* path, char* buf, size_t size, off_t at, fuse_file_info* fi) {
+  if (!opt().eio_on_read.empty() && base_of(path).starts_with(opt().eio_on_read)) return -EIO;
   const ssize_t n = pread(static_cast<int>(fi->fh), buf, size, at);
   return n < 0 ? -errno : static_cast<int>(n);
 }

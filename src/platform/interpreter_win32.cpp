@@ -1,0 +1,157 @@
+// Starting the command interpreter for one command and waiting for it: the
+// interpreter that COMSPEC names or the system folder's, with our environment
+// less DIRCMD.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+#include "platform.h"
+#include "win32.h"
+
+namespace tagnix::platform {
+
+namespace {
+
+std::wstring environment_variable(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};
+    if (n < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(n);
+  }
+}
+
+// A relative path would be looked for in the current folder first: the one
+// that holds the user's downloads.
+bool absolute(std::wstring_view path) {
+  if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
+  return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+std::wstring system_interpreter() {
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::wstring(dir, n) + L"\\cmd.exe";
+}
+
+// Our environment without DIRCMD: its preset switches (/l, /s, /o-n) would
+// change every listing.
+std::vector<wchar_t> interpreter_environment() {
+  std::vector<wchar_t> block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = env; *entry; entry += std::wcslen(entry) + 1) {
+      const std::wstring_view e = entry;
+      if (e.size() >= 7 && CompareStringOrdinal(e.data(), 7, L"DIRCMD=", 7, TRUE) == CSTR_EQUAL) continue;
+      block.insert(block.end(), e.begin(), e.end());
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  if (block.empty()) block.push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+// A pipe whose write end the interpreter inherits as its standard error.
+struct message_pipe {
+  HANDLE read = nullptr, write = nullptr;
+  message_pipe() {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    if (!CreatePipe(&read, &write, &inherited, 64 * 1024)) read = write = nullptr;
+    if (read) SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  }
+  ~message_pipe() {
+    if (read) CloseHandle(read);
+    if (write) CloseHandle(write);
+  }
+  message_pipe(const message_pipe&) = delete;
+  message_pipe& operator=(const message_pipe&) = delete;
+};
+
+// Takes what the pipe holds now, without waiting for more.
+void drain(HANDLE pipe, std::string& into) {
+  char block[4096];
+  for (DWORD ready = 0; PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) && ready > 0;) {
+    DWORD n = 0;
+    if (!ReadFile(pipe, block, std::min<DWORD>(ready, sizeof block), &n, nullptr) || n == 0) return;
+    into.append(block, n);
+  }
+}
+
+// Hands on what the interpreter said in UTF-16 as UTF-8, its CR LF line
+// ends as the line feeds that standard error's text mode writes as CR LF.
+void pass_on(std::string_view bytes) {
+  std::string text = from_utf16(bytes);
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  if (!text.empty()) write_error(text);
+}
+
+// With `messages`, the interpreter runs with /u: it writes its own messages
+// in UTF-16 as well, so they come through that pipe, read while it runs so
+// that it never waits on a full one, and go on as UTF-8 once it has ended.
+bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, std::vector<wchar_t>& environment,
+                    message_pipe* messages) {
+  std::wstring line = L"\"" + interpreter + L"\" /d /e:on /v:off " + (messages ? L"/u " : L"") + L"/c " + text;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (messages) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = messages->write;
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &process))
+    return false;
+  if (messages) {
+    std::string said;
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) drain(messages->read, said);
+    drain(messages->read, said);
+    pass_on(said);
+  } else {
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+} // namespace
+
+bool interpret(const std::wstring& text, bool utf16) {
+  std::vector<wchar_t> environment = interpreter_environment();
+  const std::wstring comspec = environment_variable(L"COMSPEC");
+  const bool from_comspec = !comspec.empty() && absolute(comspec);
+  message_pipe pipe;
+  // Where no pipe can be had, a listing in the narrow code page is read as
+  // such.
+  message_pipe* messages = utf16 && pipe.read ? &pipe : nullptr;
+  // Two starts for every command, the second of the system folder's cmd.exe
+  // even when COMSPEC names that very file: a start that failed ran nothing,
+  // and under Wine one start in 6,000 to 10,000 fails so (tests/wine_start_failures.md).
+  const std::wstring fallback = system_interpreter();
+  for (int start = 0; start < 2; ++start) {
+    const std::wstring& interpreter = from_comspec && start == 0 ? comspec : fallback;
+    if (!interpreter.empty() && start_and_wait(interpreter, text, environment, messages)) return messages != nullptr;
+  }
+  write_error(std::string(NO_INTERPRETER) + "\n");
+  return false;
+}
+
+} // namespace tagnix::platform

@@ -1,0 +1,32 @@
+// What the Windows command layer's files share: UTF-8 and UTF-16 text, and
+// the console the run has.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tagnix::platform {
+
+// UTF-16 of UTF-8 `s`; empty when `s` is not UTF-8, so that no lossy
+// conversion ever reaches a call.
+std::wstring wide(std::string_view s);
+
+// UTF-8 of UTF-16 `s`; a lone surrogate becomes U+FFFD, which no command accepts.
+std::string narrow(std::wstring_view s);
+
+// True when the interpreter would write its listings in a narrow code page
+// other than UTF-8 (no console, or one whose output code page could not be
+// set): its listings are then asked for in UTF-16 instead (cmd /u). Asked
+// first after console_begin.
+bool listings_in_utf16();
+
+// UTF-8 of UTF-16 little-endian bytes, as cmd /u writes them (an odd last
+// byte and a byte-order mark left out).
+std::string from_utf16(std::string_view bytes);
+
+// Runs `text` through the command interpreter and waits until it has ended;
+// with `utf16`, as cmd /u where it can. True when it ran so: a listing it
+// wrote is UTF-16.
+bool interpret(const std::wstring& text, bool utf16);
+
+} // namespace tagnix::platform

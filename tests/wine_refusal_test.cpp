@@ -1,0 +1,100 @@
+// Renames that Wine's interpreter refuses, logged with standard error as a
+// user keeps a log (2>&1): the undo finds each refusal after its ren line and
+// leaves that rename alone without a question. The fixture is in wine.h.
+#include "platform/messages.h"
+#include "undo_texts.h"
+#include "wine.h"
+
+namespace tagnix::undo_e2e {
+namespace {
+
+class WineRefusal : public Wine {
+protected:
+  std::string undo_binary() const { return (fs::path(binary_).parent_path() / "tagnix-undo.exe").string(); }
+
+  // tagnix-undo.exe with its standard error in its output, as a log keeps it.
+  outcome undo_logged(const std::string& log, const std::string& input, int status) {
+    return run_shell("exec \"$0\" \"$@\" 2>&1", undo_binary(), {log}, input, {.status = status});
+  }
+
+  outcome undo(const std::string& log, int status) {
+    return run({log}, "y\n", {.status = status, .binary = undo_binary()});
+  }
+
+  // How much of a name fits before Wine's path reaches `length`: Z: and the
+  // folder with a backslash before the name.
+  std::size_t name_room(std::size_t length) const { return length - 3 - work_.string().size(); }
+};
+
+// CON [x264].mkv proposes CON.mkv, a device's name: Wine's interpreter
+// answers Bad device type.
+TEST_F(WineRefusal, ADeviceNameIsRefusedAndLeftAlone) {
+  for (const std::string device : {"CON", "NUL"}) {
+    const std::string name = device + " [x264].mkv", proposed = device + ".mkv";
+    touch(name, "data");
+    remove_listings();
+    const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {name}, "y\n");
+    EXPECT_EQ(logged_run.out, crlf(renamed(name, proposed)) + platform::WINE_BAD_DEVICE + "\r\n\r\n") << device;
+    EXPECT_EQ(content(name), "data");
+    touch("tagnix.log", logged_run.out);
+    EXPECT_EQ(undo("tagnix.log", 1).out, crlf(refused(3, proposed, name, platform::WINE_BAD_DEVICE))) << device;
+    fs::remove(work_ / name);
+  }
+}
+
+// A log of the POSIX build, where a name may hold | < > or :, taken back under
+// Wine: its interpreter answers Invalid name (Invalid parameter for :). The
+// undo's own log then shows the refusal, and an undo of that log leaves the
+// rename alone.
+TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
+  const struct {
+    std::string old_name;
+    const char* message;
+  } cases[] = {
+      {"a|b [x264].mkv", platform::WINE_BAD_NAME},
+      {"a<b [x264].mkv", platform::WINE_BAD_NAME},
+      {"a>b [x264].mkv", platform::WINE_BAD_NAME},
+      {"a:b [x264].mkv", platform::WINE_INVALID},
+  };
+  for (const auto& [old_name, message] : cases) {
+    touch("a.mkv", "data");
+    touch("posix.log", crlf(logged(old_name, "a.mkv")));
+    const outcome first = undo_logged("posix.log", "y\n", 1);
+    EXPECT_EQ(first.out, crlf(renamed("a.mkv", old_name)) + message + "\r\n\r\n" +
+                             crlf(left_alone(3, "the rename did not happen.")))
+        << old_name;
+    touch("undo.log", first.out);
+    EXPECT_EQ(undo("undo.log", 1).out, crlf(refused(3, old_name, "a.mkv", message))) << old_name;
+    EXPECT_EQ(content("a.mkv"), "data");
+  }
+}
+
+// Past 259 characters of path: a new name that long is File not found to
+// Wine's interpreter, an old name that long File name is too long.
+TEST_F(WineRefusal, APathTooLongIsRefusedAndLeftAlone) {
+  const std::string long_name = std::string(std::min<std::size_t>(255, name_room(270)), 'o');
+  const std::string short_name = "s.mkv";
+  ASSERT_GT(long_name.size(), name_room(260));
+  const struct {
+    std::string old_name, new_name;
+    const char* message;
+  } cases[] = {
+      {long_name, short_name, platform::WINE_NO_FILE},
+      {short_name, long_name, platform::WINE_TOO_LONG},
+  };
+  for (const auto& c : cases) {
+    touch(c.new_name, "data");
+    touch("first.log", crlf(logged(c.old_name, c.new_name)));
+    const outcome first = undo_logged("first.log", "y\n", 1);
+    // Wine ends its line of "File name is too long." with a bare LF.
+    EXPECT_NE(first.out.find(crlf(ren(c.new_name, c.old_name)) + c.message), std::string::npos) << c.message << "\n"
+                                                                                                << first.out;
+    touch("undo.log", first.out);
+    EXPECT_EQ(undo("undo.log", 1).out, crlf(refused(4, c.old_name, c.new_name, c.message))) << c.message;
+    EXPECT_EQ(content(c.new_name), "data");
+    fs::remove(work_ / c.new_name);
+  }
+}
+
+} // namespace
+} // namespace tagnix::undo_e2e
