@@ -59,11 +59,16 @@ TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
   for (const auto& [old_name, message] : cases) {
     touch("a.mkv", "data");
     touch("posix.log", crlf(logged(old_name, "a.mkv")));
-    const outcome first = undo_logged("posix.log", "y\n", 1);
-    EXPECT_EQ(first.out, crlf(renamed("a.mkv", old_name)) + message + "\r\n\r\n" +
-                             crlf(left_alone(3, "the rename did not happen.")))
+    // Standard error comes through Wine on a way of its own, so its summary
+    // line may stand anywhere among the lines of standard output.
+    std::string out = undo_logged("posix.log", "y\n", 1).out;
+    const std::size_t at = out.find(crlf(summary(0, 1, 0, 0)));
+    ASSERT_NE(at, std::string::npos) << out;
+    out.erase(at, crlf(summary(0, 1, 0, 0)).size());
+    EXPECT_EQ(out, crlf(renamed("a.mkv", old_name)) + message + "\r\n\r\n" +
+                       crlf(left_alone(3, "the rename did not happen.")))
         << old_name;
-    touch("undo.log", first.out);
+    touch("undo.log", out);
     EXPECT_EQ(undo("undo.log", 1).out, crlf(refused(3, old_name, "a.mkv", message))) << old_name;
     EXPECT_EQ(content("a.mkv"), "data");
   }
