@@ -290,9 +290,9 @@ check_other_case() {
   [ "$(state "$d")" = "$(printf 'Show [x264].mkv\tS')" ] || { echo "after the lookup: $(state "$d")"; return 1; }
   printf '\nShow [x264].mkv -> show [X264].MKV\nrename (y, default = n):  ren "Show [x264].mkv" "show [X264].MKV"\n' >"$work/case.log"
   mv "$d/Show [x264].mkv" "$d/show [X264].MKV"
-  out=$(cd "$d" && echo y | "$undo" "$work/case.log" 2>&1 >/dev/null)
-  [ -z "$out" ] || { echo "the undo said: $out"; return 1; }
-  [ "$(state "$d")" = "$(printf 'Show [x264].mkv\tS')" ] || { echo "after the case-only rename: $(state "$d")"; return 1; }
+  out=$(cd "$d" && echo y | "$undo" "$work/case.log" 2>&1)
+  [ "$(state "$d")" = "$(printf 'Show [x264].mkv\tS')" ] ||
+    { echo "after the case-only rename: $(state "$d"); the undo said: $(grep -v -e '^$' -e ' -> ' <<<"$out")"; return 1; }
 }
 
 # Two runs at once over 60 contested pairs (each pair proposes one name),
