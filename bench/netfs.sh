@@ -44,7 +44,8 @@ fresh() {
 renamed() {
   local got
   got=$(find "$d/f" -maxdepth 1 -name "$1" | wc -l)
-  [ "$got" -eq "$n" ] || { echo "$setup: $2 renamed $got of $n files" >&2; return 1; }
+  # A program that renames not every file there has no figure.
+  [ "$got" -eq "$n" ] || { echo "$got of $n" >"$work/failed.$2"; return 1; }
 }
 
 # run WHO: one timed run in a fresh folder, its nanoseconds appended to
@@ -58,16 +59,16 @@ run() {
     (cd "$d/f" && files=(*.mkv) && t0=$(date +%s%N) &&
       "${trace[@]}" file-rename 's/ \[[0-9A-F]{8}\]//' "${files[@]}" &&
       echo "$(($(date +%s%N) - t0))" >>"$work/$who")
-    renamed '\[Grp\] Title - [0-9]*[0-9].mkv' "perl rename"
+    renamed '\[Grp\] Title - [0-9]*[0-9].mkv' "$who"
     ;;
   *)
     local bin=$BENCH_TAGNIX
     [ "$who" = before ] && bin=$BENCH_BEFORE
     t0=$(date +%s%N)
-    (cd "$d/f" && { yes y || true; } | "${trace[@]}" "$bin" "*.mkv" >/dev/null)
+    (cd "$d/f" && { yes y || true; } | "${trace[@]}" "$bin" "*.mkv" >/dev/null 2>&1)
     t1=$(date +%s%N)
     echo "$((t1 - t0))" >>"$work/$who"
-    renamed 'Title - * \[Grp\].mkv' "tagnix ($who)"
+    renamed 'Title - * \[Grp\].mkv' "$who"
     ;;
   esac
 }
@@ -77,20 +78,21 @@ median() { sort -n "$work/$1" | awk '{ v[NR] = $1 } END { printf "%.0f", v[int((
 who=(after perl)
 [ -n "$BENCH_BEFORE" ] && who=(before after perl)
 for _ in $(seq "$runs"); do
-  for w in "${who[@]}"; do run "$w" || exit 1; done
+  for w in "${who[@]}"; do [ -e "$work/failed.$w" ] || run "$w" || true; done
 done
+figure() { if [ -e "$work/failed.$1" ]; then echo "renamed $(cat "$work/failed.$1")"; else median "$1"; fi; }
 line="$setup:"
-for w in "${who[@]}"; do line+=" $w $(median "$w")"; done
+for w in "${who[@]}"; do line+=" $w $(figure "$w")"; done
 for w in "${who[@]}"; do
-  [ "$w" = perl ] && continue
-  line+=", $w / perl $(awk -v a="$(median "$w")" -v b="$(median perl)" 'BEGIN { printf "%.2f", a / b }')"
+  [ "$w" = perl ] || [ -e "$work/failed.$w" ] || [ -e "$work/failed.perl" ] ||
+    line+=", $w / perl $(awk -v a="$(median "$w")" -v b="$(median perl)" 'BEGIN { printf "%.2f", a / b }')"
 done
 echo "$line"
 
 # The calls per file, and the calls that make most of them.
 line="$setup, calls per file:"
 for w in "${who[@]}"; do
-  STRACE=$work/strace.$w run "$w" >/dev/null
+  STRACE=$work/strace.$w run "$w" >/dev/null || true
   # The fourth column is the number of calls, on the total's line too.
   line+=" $w $(awk -v n="$n" '$NF == "total" { printf "%.2f", $4 / n }' "$work/strace.$w")"
   line+=" ($(awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && $NF != "total" { print $4, $NF }' "$work/strace.$w" |
