@@ -23,6 +23,10 @@ const volume CASE_SENSITIVE[] = {
     // sshfs: a hard link works, but each name reports an inode number of its own.
     {"InodePerName", {"--no-noreplace", "--inode-per-path"}},
     {"NoReaddirInodes", {"--no-noreplace", "--no-readdir-ino"}},
+    // rclone: a hard link answers EIO.
+    {"LinksAnswerEIO", {"--no-noreplace", "--link-eio"}},
+    // smbnetfs: a rename onto a name that exists removes it and renames again.
+    {"SmbShare", {"--smb-rename", "--no-links"}},
 };
 const volume CASE_INSENSITIVE[] = {
     {"ExclusiveRename", {"--fold-case"}},
@@ -32,6 +36,7 @@ const volume CASE_INSENSITIVE[] = {
     // exfat-fuse and fusefat: an inode number for each spelling.
     {"InodePerSpelling", {"--no-noreplace", "--no-links", "--fold-case", "--inode-per-spelling"}},
     {"NoReaddirInodes", {"--no-noreplace", "--fold-case", "--no-readdir-ino"}},
+    {"SmbShare", {"--smb-rename", "--link-eio", "--fold-case"}},
 };
 
 void PrintTo(const volume& v, std::ostream* os) { *os << v.what; }
@@ -163,6 +168,18 @@ TEST_P(EveryVolume, TwoRunsAtOnceLoseNoFile) {
 TEST_F(OnTestFs, RefusesANameOverTheFoldersLimit) {
   ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--no-links", "--name-max=40"}));
   const std::string name = "[G]" + std::string(37, 'a'), proposed = std::string(37, 'a') + " [G]";
+  touch(name, "long");
+  const outcome r = run({name}, "y\n");
+  EXPECT_EQ(r.out, renamed(name, proposed));
+  EXPECT_EQ(r.err, TOO_LONG);
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{name, "long"}}));
+}
+
+// A limit above 255 bytes, as smbnetfs reports, is no file system's: a name
+// over 255 bytes is refused before any call, whose server would fail it.
+TEST_F(OnTestFs, RefusesANameOverTheLongestAnyFolderKeeps) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--name-max=255", "--reported-name-max=4096"}));
+  const std::string name = "[G]" + std::string(252, 'a'), proposed = std::string(252, 'a') + " [G]";
   touch(name, "long");
   const outcome r = run({name}, "y\n");
   EXPECT_EQ(r.out, renamed(name, proposed));

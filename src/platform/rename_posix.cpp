@@ -4,6 +4,7 @@
 #define _GNU_SOURCE 1 // renameat2
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,9 +30,8 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 
 bool stat_of(const char* name, struct stat& st) { return fstatat(AT_FDCWD, name, &st, AT_SYMLINK_NOFOLLOW) == 0; }
 
-// Where the file system has no hard links, as FAT and exFAT under FUSE. Linux
-// before 6.15 answers ENOSYS for a FUSE file system without link(), later
-// kernels EPERM.
+// Where a file cannot have a hard link on a folder where links work: a
+// folder, or a file at its file system's most links.
 bool no_hard_links(int error) {
   return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
@@ -69,6 +69,20 @@ int locked_check_then_rename(const char* from, const char* to, folder_names& fol
   return error;
 }
 
+// Until a link has worked in the folder, a failed one says that the folder
+// has none, whatever the file system answers (FAT under FUSE: ENOSYS or
+// EPERM, rclone: EIO), while the old name still leads to the file and the
+// new name is free: the folder renames by the check from then on. A folder
+// has no hard link on any file system, so it teaches nothing.
+int first_link_failed(const char* from, const char* to, const struct stat& before, int error, folder_names& folder) {
+  struct stat now;
+  if (error == EEXIST || !stat_of(from, now) || !same_file(before, now)) return error;
+  if (stat_of(to, now)) return EEXIST;
+  if (errno != ENOENT) return error;
+  if (!S_ISDIR(before.st_mode)) folder.way = rename_way::check;
+  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+}
+
 // The old name goes once the new one is made; where it cannot, neither does
 // the new one.
 int unlink_old(const char* from, const char* to) {
@@ -102,10 +116,8 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
   if (!proven && !stat_of(from, before)) return errno;
   if (linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
     const int error = errno;
-    if (!no_hard_links(error)) return error;
-    // A folder has no hard link on any file system.
-    if (!proven && !S_ISDIR(before.st_mode)) folder.way = rename_way::check;
-    return proven ? locked_check_then_rename(from, to, folder) : check_then_rename(from, to);
+    if (proven) return no_hard_links(error) ? locked_check_then_rename(from, to, folder) : error;
+    return first_link_failed(from, to, before, error, folder);
   }
   struct stat linked, old;
   if (!stat_of(from, old)) return 0;
@@ -166,12 +178,17 @@ int rename_case_only(const char* from, const char* to, folder_names& folder) {
   return error;
 }
 
+// No file system keeps names of more than 255 bytes: a larger limit that
+// one reports (smbnetfs: 4096) is not trusted, as its server refuses such a
+// name and the client may then fail every call for a while.
+constexpr long LONGEST_NAME = 255;
+
 // The folder's name limit, asked once a run.
 bool fits(std::string_view name, folder_names& folder) {
   if (folder.name_max == 0) {
     errno = 0;
     const long limit = pathconf(".", _PC_NAME_MAX);
-    folder.name_max = limit > 0 ? limit : -1;
+    folder.name_max = limit > 0 ? std::min(limit, LONGEST_NAME) : -1;
   }
   return folder.name_max < 0 || name.size() <= static_cast<std::size_t>(folder.name_max);
 }

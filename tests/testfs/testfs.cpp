@@ -4,6 +4,10 @@
 //   tagnix_testfs [OPTION...] BACKING MOUNTPOINT
 //   --no-noreplace    a rename with flags is EINVAL (as libfuse2 file systems)
 //   --no-links        a hard link is EPERM (as exFAT and FAT under FUSE)
+//   --link-eio        a hard link is EIO (as rclone)
+//   --smb-rename      a rename with flags is EINVAL, and a rename onto a name
+//                     that exists is refused, then the target is removed and
+//                     the rename made again (as libsmbclient through smbnetfs)
 //   --fold-case       names are case-insensitive and case-preserving (ASCII)
 //   --delay-ms=N      every rename, link and unlink takes N ms more
 //   --threads         calls are served side by side, not one at a time
@@ -26,6 +30,14 @@
 //   --name-max=N      names of at most N bytes: a longer one is ENAMETOOLONG,
 //                     but a rename to one removes the source and answers EIO
 //                     (as fusefat)
+//   --reported-name-max=N  the name limit that the file system reports, whatever
+//                     it keeps (smbnetfs: 4096); a name over the limit kept
+//                     is not there
+//   --short-trailing  a name that ends in a blank or a dot is listed under a
+//                     short name of its own, though a lookup of it answers
+//                     (as a Windows share through smbnetfs)
+//   --mkdir-eio=N     the first N mkdirs of a name that exists answer EIO, not
+//                     EEXIST (as smbnetfs under contention)
 //
 // It runs in the foreground until it is unmounted or gets SIGTERM.
 #define FUSE_USE_VERSION 31
@@ -48,30 +60,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "options.h"
 #include "paths.h"
 
 namespace {
-
-struct options {
-  int root = -1; // the backing folder
-  bool no_noreplace = false;
-  bool no_links = false;
-  bool fold_case = false;
-  std::string delay_ms;
-  bool threads = false;
-  std::string delay_absent_ms;
-  std::string swap_on_link;
-  std::string refuse_rename_from;
-  bool refuse_unlink = false;
-  bool term_after_link = false;
-  std::string term_after_rename_to;
-  bool inode_per_path = false;
-  bool inode_per_spelling = false;
-  bool no_readdir_ino = false;
-  std::string enoent_on_open;
-  std::string name_max;
-  int enoent_given = 0;
-};
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
 
@@ -96,6 +88,13 @@ ino_t inode_by_name(std::string_view asked, std::string_view stored) {
 
 bool by_name() { return opt().inode_per_path || opt().inode_per_spelling; }
 
+// A Windows-style short name for a name that such a share cannot show.
+std::string short_name(std::string_view name) {
+  if (name == "." || name == ".." || !(name.ends_with(' ') || name.ends_with('.'))) return std::string(name);
+  const std::string hex = std::to_string(std::hash<std::string_view>{}(name) % 10000);
+  return "P" + hex + "~B";
+}
+
 bool too_long(const char* path) {
   return !opt().name_max.empty() && base_of(path).size() > static_cast<std::size_t>(std::atoi(opt().name_max.c_str()));
 }
@@ -118,6 +117,8 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 }
 
 int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
+  // A share's server finds no file by a name that it cannot store.
+  if (!fi && path && !opt().reported_name_max.empty() && too_long(path)) return -ENOENT;
   const std::string stored = path ? backing(path) : std::string();
   const int r = fi ? result(fstat(static_cast<int>(fi->fh), st))
                    : result(fstatat(opt().root, stored.c_str(), st, AT_SYMLINK_NOFOLLOW));
@@ -129,7 +130,8 @@ int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
 
 int fs_statfs(const char*, struct statvfs* st) {
   const int r = result(fstatvfs(opt().root, st));
-  if (r == 0 && !opt().name_max.empty()) st->f_namemax = static_cast<unsigned long>(std::atoi(opt().name_max.c_str()));
+  const std::string& limit = opt().reported_name_max.empty() ? opt().name_max : opt().reported_name_max;
+  if (r == 0 && !limit.empty()) st->f_namemax = static_cast<unsigned long>(std::atoi(limit.c_str()));
   return r;
 }
 
@@ -143,6 +145,7 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
     return -error;
   }
   const std::string folder = backing(path);
+  std::string shown;
   while (const dirent* e = readdir(d)) {
     struct stat st {};
     st.st_ino = e->d_ino;
@@ -151,7 +154,8 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
       st.st_ino = inode_by_name(entry, entry);
     }
     st.st_mode = static_cast<mode_t>(e->d_type << 12);
-    if (fill(buf, e->d_name, opt().no_readdir_ino ? nullptr : &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
+    shown = opt().short_trailing ? short_name(e->d_name) : e->d_name;
+    if (fill(buf, shown.c_str(), opt().no_readdir_ino ? nullptr : &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
   }
   closedir(d);
   return 0;
@@ -201,6 +205,10 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
 
 int fs_mkdir(const char* path, mode_t mode) {
   if (too_long(path)) return -ENAMETOOLONG;
+  if (opt().mkdir_eio_given < std::atoi(opt().mkdir_eio.c_str()) && exists(backing(path))) {
+    ++opt().mkdir_eio_given;
+    return -EIO;
+  }
   return result(mkdirat(opt().root, backing(path).c_str(), mode));
 }
 
@@ -220,6 +228,7 @@ int term_caller() {
 int fs_link(const char* from, const char* to) {
   delay();
   if (opt().no_links) return -EPERM;
+  if (opt().link_eio) return -EIO;
   if (too_long(to)) return -ENAMETOOLONG;
   const std::string source = backing(from);
   if (linkat(opt().root, source.c_str(), opt().root, backing(to).c_str(), 0) != 0) return -errno;
@@ -229,12 +238,16 @@ int fs_link(const char* from, const char* to) {
 
 int fs_rename(const char* from, const char* to, unsigned int flags) {
   delay();
-  if (flags != 0 && opt().no_noreplace) return -EINVAL;
+  if (flags != 0 && (opt().no_noreplace || opt().smb_rename)) return -EINVAL;
   const std::string source = backing(from);
   if (too_long(to)) return unlinkat(opt().root, source.c_str(), 0) == 0 ? -EIO : -errno;
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
   const int root = opt().root;
   const std::string target = backing(to);
+  if (opt().smb_rename && target != source && exists(target)) {
+    delay();
+    if (unlinkat(root, target.c_str(), 0) != 0) return -errno;
+  }
   if (!opt().term_after_rename_to.empty() && base_of(target).starts_with(opt().term_after_rename_to) &&
       renameat2(root, source.c_str(), root, target.c_str(), flags) == 0)
     return term_caller();
@@ -250,36 +263,7 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
 
 int main(int argc, char** argv) {
   options o;
-  std::vector<char*> rest;
-  const std::pair<const char*, bool options::*> flags[] = {{"--no-noreplace", &options::no_noreplace},
-                                                           {"--no-links", &options::no_links},
-                                                           {"--fold-case", &options::fold_case},
-                                                           {"--refuse-unlink", &options::refuse_unlink},
-                                                           {"--term-after-link", &options::term_after_link},
-                                                           {"--inode-per-path", &options::inode_per_path},
-                                                           {"--inode-per-spelling", &options::inode_per_spelling},
-                                                           {"--no-readdir-ino", &options::no_readdir_ino},
-                                                           {"--threads", &options::threads}};
-  const std::pair<const char*, std::string options::*> values[] = {
-      {"--delay-ms=", &options::delay_ms},
-      {"--delay-absent-ms=", &options::delay_absent_ms},
-      {"--swap-on-link=", &options::swap_on_link},
-      {"--refuse-rename-from=", &options::refuse_rename_from},
-      {"--term-after-rename-to=", &options::term_after_rename_to},
-      {"--enoent-on-open=", &options::enoent_on_open},
-      {"--name-max=", &options::name_max}};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    bool known = false;
-    for (const auto& [name, flag] : flags)
-      if (a == name) known = o.*flag = true;
-    for (const auto& [name, value] : values)
-      if (a.starts_with(name)) {
-        o.*value = a.substr(std::strlen(name));
-        known = true;
-      }
-    if (!known) rest.push_back(argv[i]);
-  }
+  std::vector<char*> rest = parse(argc, argv, o);
   if (rest.size() != 2) {
     std::fprintf(stderr, "usage: %s [OPTION...] BACKING MOUNTPOINT\n", argv[0]);
     return 2;
