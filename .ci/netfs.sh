@@ -233,8 +233,12 @@ check_corpus() {
     diff <(state "$ref") <(state "$d") | head -4
     return 1
   }
-  (cd "$d" && yeses 400 | "$undo" "$work/${d##*/}.log" >/dev/null 2>&1)
-  [ "$(state "$d")" = "$before" ] || { echo "not taken back:" && diff <(echo "$before") <(state "$d") | head -5; return 1; }
+  (cd "$d" && yeses 400 | "$undo" "$work/${d##*/}.log" >"$work/undo.out" 2>&1) || true
+  [ "$(state "$d")" = "$before" ] || {
+    echo "not taken back:" && diff <(echo "$before") <(state "$d") | head -5
+    grep -v -e '^$' -e ' ->$' -e '^ren' "$work/undo.out" | grep -i -e 'left alone' -e 'error' -e 'denied' -e 'could not' | head -3
+    return 1
+  }
 }
 
 check_collision() {
