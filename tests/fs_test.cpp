@@ -187,6 +187,32 @@ TEST_F(OnTestFs, RefusesANameOverTheLongestAnyFolderKeeps) {
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{name, "long"}}));
 }
 
+// A Windows-style share lists a name that ends in a blank or a dot under a
+// short name of its own: such a proposal is refused there, and the file
+// keeps its name; elsewhere it is renamed.
+TEST_F(OnTestFs, RefusesANameThatTheFolderWouldNotList) {
+  const struct {
+    std::vector<std::string> options;
+    const char* to;
+    bool refused;
+  } cases[] = {
+      {{"--smb-rename", "--no-links", "--short-trailing"}, "a.mkv.", true},
+      {{"--smb-rename", "--no-links", "--short-trailing"}, "plain. ", true},
+      {{"--short-trailing"}, "a.mkv", false},
+      {{"--smb-rename", "--no-links"}, "a.mkv.", false},
+      {{}, "plain. ", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(mount(c.options));
+    touch("a [x264].mkv", "A");
+    EXPECT_EQ(ren_here("a [x264].mkv", c.to), c.refused ? BAD_NAME : "") << c.to;
+    const std::string now = c.refused ? "a [x264].mkv" : c.to;
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{now, "A"}})) << c.to;
+    testfs::stop(fs_);
+    fs::remove(backing_ / now);
+  }
+}
+
 TEST_F(OnTestFs, SaysWhenAListingsNameIsOverTheFoldersLimit) {
   ASSERT_NO_FATAL_FAILURE(mount({"--name-max=9"}));
   touch("[G] a.mkv", "A");

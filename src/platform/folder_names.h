@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tagnix::platform {
@@ -17,6 +18,8 @@ enum class letter_case { unknown, matters, ignored };
 // are seen as one file.
 enum class rename_way { unknown, exclusive, no_exclusive, link, check };
 
+enum class learnt { unknown, yes, no };
+
 // What lookups and renames have learnt of the current folder: its letter
 // case, where it ignores case (Linux) the names of its entries as a scan saw
 // them with their readdir inode numbers, its way to rename and its name limit.
@@ -27,12 +30,29 @@ struct folder_names {
   rename_way way = rename_way::unknown;
   long name_max = 0; // the longest name in bytes; 0 until asked, -1 none
   int lock_fd = -1;  // the folder, open for its advisory lock
+  bool advisory_held = false;
+  bool lock_folder_held = false;
+  bool no_lock_folder = false; // the folder cannot have one, or keeps it
+  bool removal_checked = false;
+  // Whether the folder lists a name that ends in a blank, or a dot, as made.
+  learnt shows_final_blank = learnt::unknown, shows_final_dot = learnt::unknown;
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;
 };
 
-// Lets go of what `folder` holds open.
+// Whether the folder would list `name` as it is made: tried once a run for a
+// name that ends in a blank and once for one that ends in a dot.
+bool shows_name(std::string_view name, folder_names& folder);
+
+// Takes the folder's lock for a rename by the check, waiting for a run that
+// holds it, here or on another machine: 0, or the errno that refuses the rename.
+int take_folder_lock(folder_names& folder);
+
+// Gives the lock back: at the program's next wait for a person, and at its end.
+void give_back_folder_lock(folder_names& folder);
+
+// Gives the lock back and lets go of what `folder` holds open.
 void close_folder(folder_names& folder);
 
 } // namespace tagnix::platform

@@ -180,6 +180,7 @@ bool finish(const char* name, lookup_state* lookup, destination& to, std::size_t
 void flush_listing(lookup_listing& listing) {
   lookup_state* lookup = listing.os.get();
   if (!lookup) return;
+  give_back_folder_lock(lookup->folder);
   forget_stored_names(lookup->folder);
   if (!lookup->unwritten) {
     if (lookup->fd < 0 || named_open(listing.name, *lookup)) return;

@@ -11,7 +11,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,25 +35,9 @@ bool no_hard_links(int error) {
   return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-// Runs on one machine take turns under an advisory lock on the folder
-// itself, which leaves nothing behind: true when it is held. Another program,
-// or another machine on a network share, does not wait for it.
-bool lock(folder_names& folder) {
-  if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.lock_fd < 0) return false;
-  int r;
-  while ((r = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  return r == 0;
-}
-
-void unlock(const folder_names& folder, bool held) {
-  if (held) flock(folder.lock_fd, LOCK_UN);
-}
-
 // No exclusive rename and no hard links: the target is checked to be absent
-// and then renamed onto, as mv -n does; under the lock, so that two runs
-// never both find a name free.
+// and then renamed onto, as mv -n does; under the folder's lock, so that two
+// runs never both find a name free. Another program does not wait for it.
 int check_then_rename(const char* from, const char* to) {
   struct stat st;
   if (stat_of(to, st)) return EEXIST;
@@ -63,10 +46,8 @@ int check_then_rename(const char* from, const char* to) {
 }
 
 int locked_check_then_rename(const char* from, const char* to, folder_names& folder) {
-  const bool held = lock(folder);
-  const int error = check_then_rename(from, to);
-  unlock(folder, held);
-  return error;
+  if (const int error = take_folder_lock(folder)) return error;
+  return check_then_rename(from, to);
 }
 
 // Until a link has worked in the folder, a failed one says that the folder
@@ -149,11 +130,11 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
     folder.way = rename_way::no_exclusive;
   }
   if (folder.way == rename_way::check) return locked_check_then_rename(from, to, folder);
+  // Taken before the signals are held: waiting for it, the program can be ended.
+  if (folder.way != rename_way::link)
+    if (const int error = take_folder_lock(folder)) return error;
   const signals_held signals;
-  const bool held = folder.way != rename_way::link && lock(folder);
-  const int error = link_then_unlink(from, to, folder);
-  unlock(folder, held);
-  return error;
+  return link_then_unlink(from, to, folder);
 }
 
 // On a case-insensitive volume `Show.MKV` -> `Show.mkv` finds the target
@@ -162,6 +143,8 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
 // entry of its own: a hard link that another run has just made is one.
 int rename_case_only(const char* from, const char* to, folder_names& folder) {
   if (!equal_folded(from, to) || !spells_same_entry(from, to)) return EEXIST;
+  if (folder.way == rename_way::no_exclusive || folder.way == rename_way::check)
+    if (const int error = take_folder_lock(folder)) return error;
   const signals_held signals;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -195,11 +178,6 @@ bool fits(std::string_view name, folder_names& folder) {
 
 } // namespace
 
-void close_folder(folder_names& folder) {
-  if (folder.lock_fd >= 0) close(folder.lock_fd);
-  folder.lock_fd = -1;
-}
-
 void ren(const command& c, folder_names& folder) {
   if (c.words.size() != 2) {
     say(SYNTAX);
@@ -216,6 +194,12 @@ void ren(const command& c, folder_names& folder) {
   // and fuse2fs corrupts the folder.
   if (!fits(to, folder)) {
     say(TOO_LONG);
+    return;
+  }
+  // A name that the folder would not list is never given: the file would be
+  // found under no name the run showed.
+  if (!shows_name(to, folder)) {
+    say(BAD_NAME);
     return;
   }
   const std::string from_text(from), to_text(to);

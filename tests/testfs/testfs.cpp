@@ -36,8 +36,9 @@
 //   --short-trailing  a name that ends in a blank or a dot is listed under a
 //                     short name of its own, though a lookup of it answers
 //                     (as a Windows share through smbnetfs)
-//   --mkdir-eio=N     the first N mkdirs of a name that exists answer EIO, not
-//                     EEXIST (as smbnetfs under contention)
+//   --mkdir-eio=N     the first N mkdirs of a folder that exists answer EIO,
+//                     not EEXIST (as smbnetfs under contention): till then a
+//                     lookup does not find a folder, so that the mkdir comes
 //
 // It runs in the foreground until it is unmounted or gets SIGTERM.
 #define FUSE_USE_VERSION 31
@@ -107,6 +108,8 @@ bool refuse_open(const char* path) {
   return true;
 }
 
+bool mkdir_fails() { return opt().mkdir_eio_given < std::atoi(opt().mkdir_eio.c_str()); }
+
 void* fs_init(fuse_conn_info*, fuse_config* cfg) {
   cfg->use_ino = 1;
   cfg->hard_remove = 1;
@@ -122,6 +125,7 @@ int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
   const std::string stored = path ? backing(path) : std::string();
   const int r = fi ? result(fstat(static_cast<int>(fi->fh), st))
                    : result(fstatat(opt().root, stored.c_str(), st, AT_SYMLINK_NOFOLLOW));
+  if (r == 0 && !fi && S_ISDIR(st->st_mode) && std::string_view(path) != "/" && mkdir_fails()) return -ENOENT;
   if (r == -ENOENT && !opt().delay_absent_ms.empty())
     usleep(static_cast<useconds_t>(std::atoi(opt().delay_absent_ms.c_str())) * 1000);
   if (r == 0 && path && by_name() && std::string_view(path) != "/") st->st_ino = inode_by_name(path + 1, stored);
@@ -205,7 +209,7 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
 
 int fs_mkdir(const char* path, mode_t mode) {
   if (too_long(path)) return -ENAMETOOLONG;
-  if (opt().mkdir_eio_given < std::atoi(opt().mkdir_eio.c_str()) && exists(backing(path))) {
+  if (mkdir_fails() && exists(backing(path))) {
     ++opt().mkdir_eio_given;
     return -EIO;
   }

@@ -1,0 +1,272 @@
+// The folder's lock for renames by the check: an advisory lock on the folder,
+// which leaves nothing behind, for runs on this machine, and a lock folder
+// made with mkdir, which the file system (a share's server) decides, for runs
+// on every machine. Held from the first such rename to the program's next
+// wait for a person.
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+#include "folder_names.h"
+#include "lock_holder.h"
+#include "posix.h"
+
+namespace tagnix::platform {
+
+namespace {
+
+// smbnetfs answers a contested mkdir with EIO at times, and then every call
+// for a few seconds: so many tries a tenth of a second apart.
+constexpr int EIO_TRIES = 30;
+// Tenths of a second a run waits before it says what it waits for.
+constexpr int POLLS_BEFORE_TELLING = 10;
+
+constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+volatile sig_atomic_t lock_folder_made = 0;
+// The folder inside it that names this run: LOCK_FOLDER/holder_name.
+char holder_path[512] = {};
+
+// A signal that ends the program takes the lock folder away first.
+extern "C" void give_back_and_end(int signal) {
+  if (lock_folder_made) {
+    rmdir(holder_path);
+    rmdir(LOCK_FOLDER);
+    lock_folder_made = 0;
+  }
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void give_back_on_ending_signals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int s : ENDING) {
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) != 0 || before.sa_handler != SIG_DFL) continue;
+    struct sigaction now {};
+    now.sa_handler = give_back_and_end;
+    sigemptyset(&now.sa_mask);
+    now.sa_flags = SA_RESTART;
+    sigaction(s, &now, nullptr);
+  }
+}
+
+// While the program waits for the lock, the signals that end it work, also
+// where a step holds them: nothing of a rename is under way then.
+void pause_a_tenth() {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (const int s : ENDING) sigaddset(&ending, s);
+  sigprocmask(SIG_UNBLOCK, &ending, &before);
+  const timespec tenth{0, 100'000'000};
+  nanosleep(&tenth, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+std::string text_of(const char* path) {
+  std::string text;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
+// When process `pid` started, in clock ticks since the boot (Linux); 0 unknown.
+unsigned long long process_start(long long pid) {
+  const std::string stat = text_of(("/proc/" + std::to_string(pid) + "/stat").c_str());
+  std::size_t at = stat.rfind(')');
+  // The 22nd field, the 20th after the name.
+  for (int field = 0; at != std::string::npos && field < 20; ++field) at = stat.find(' ', at + 1);
+  return at == std::string::npos ? 0 : std::strtoull(stat.c_str() + at + 1, nullptr, 10);
+}
+
+std::optional<unsigned long long> running_start(long long pid) {
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return std::nullopt;
+  return process_start(pid);
+}
+
+const lock_holder& this_run() {
+  static const lock_holder self = [] {
+    lock_holder h;
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) h.machine = host;
+    if (h.machine.empty()) h.machine = "localhost";
+    h.boot = text_of("/proc/sys/kernel/random/boot_id");
+    while (!h.boot.empty() && (h.boot.back() == '\n' || h.boot.back() == ' ')) h.boot.pop_back();
+    h.pid = getpid();
+    h.process_start = process_start(h.pid);
+    return h;
+  }();
+  return self;
+}
+
+// The name of the first entry of the lock folder, or empty.
+std::string holder_in_lock() {
+  std::string name;
+  DIR* d = opendir(LOCK_FOLDER);
+  if (!d) return name;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    name = n;
+    break;
+  }
+  closedir(d);
+  return name;
+}
+
+std::string in_lock(const std::string& name) { return std::string(LOCK_FOLDER) + "/" + name; }
+
+// A holder left unnamed only makes a waiting run's message vaguer.
+void name_the_holder() {
+  lock_holder self = this_run();
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  char since[32] = {};
+  if (gmtime_r(&now, &utc)) std::strftime(since, sizeof since, "%Y%m%dT%H%M%SZ", &utc);
+  self.since = since;
+  const std::string path = in_lock(holder_name(self));
+  if (path.size() >= sizeof holder_path) return;
+  {
+    const signals_held signals; // the handler never sees half a path
+    path.copy(holder_path, path.size());
+    holder_path[path.size()] = '\0';
+  }
+  if (mkdir(holder_path, 0755) != 0) holder_path[0] = '\0';
+}
+
+// A folder that lets no entry be removed (append-only or immutable) would keep
+// the lock folder; its renames fail anyway.
+bool forbids_removal(int folder_fd) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  return folder_fd >= 0 && ioctl(folder_fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+#else
+  (void)folder_fd;
+  return false;
+#endif
+}
+
+bool wait_for_advisory_lock(folder_names& folder) {
+  if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.lock_fd < 0) return false;
+  for (int polls = 0; polls < POLLS_BEFORE_TELLING; ++polls) {
+    if (flock(folder.lock_fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    pause_a_tenth();
+  }
+  say("Waiting for another program that holds the folder's lock.");
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (const int s : ENDING) sigaddset(&ending, s);
+  sigprocmask(SIG_UNBLOCK, &ending, &before);
+  int r;
+  while ((r = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return r == 0;
+}
+
+// A lock left on this machine by a process that is gone, taken away under the
+// advisory lock, which every run of this machine takes first.
+bool take_over(folder_names& folder, const std::string& name, const std::optional<lock_holder>& held) {
+  if (!folder.advisory_held || !held || !left_by_gone_process(*held, this_run(), running_start(held->pid)))
+    return false;
+  if (rmdir(in_lock(name).c_str()) != 0 || rmdir(LOCK_FOLDER) != 0) return false;
+  say(taken_over_message(*held).c_str());
+  return true;
+}
+
+int make_lock_folder(folder_names& folder) {
+  give_back_on_ending_signals();
+  int eio = 0, polls = 0;
+  for (;;) {
+    int error = 0;
+    {
+      const signals_held signals; // the lock folder is never made unknown to the handler
+      if (mkdir(LOCK_FOLDER, 0755) == 0)
+        lock_folder_made = 1;
+      else
+        error = errno;
+    }
+    if (error == 0) {
+      name_the_holder();
+      folder.lock_folder_held = true;
+      return 0;
+    }
+    if (error == EIO && ++eio < EIO_TRIES) {
+      pause_a_tenth();
+      continue;
+    }
+    // A file system without folders: the advisory lock is all there is.
+    if (error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == ENAMETOOLONG) {
+      folder.no_lock_folder = true;
+      return 0;
+    }
+    if (error != EEXIST) return error;
+    eio = 0;
+    const std::string name = holder_in_lock();
+    const std::optional<lock_holder> held = read_holder(name);
+    if (take_over(folder, name, held)) continue;
+    if (++polls == POLLS_BEFORE_TELLING) say(waiting_message(held, this_run()).c_str());
+    pause_a_tenth();
+  }
+}
+
+} // namespace
+
+int take_folder_lock(folder_names& folder) {
+  if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
+  if (folder.lock_folder_held || folder.no_lock_folder) return 0;
+  if (!folder.removal_checked) {
+    folder.removal_checked = true;
+    folder.no_lock_folder = forbids_removal(folder.lock_fd);
+    if (folder.no_lock_folder) return 0;
+  }
+  return make_lock_folder(folder);
+}
+
+void give_back_folder_lock(folder_names& folder) {
+  if (folder.lock_folder_held) {
+    if (holder_path[0]) rmdir(holder_path);
+    int r, tries = 0;
+    while ((r = rmdir(LOCK_FOLDER)) != 0 && errno == EIO && ++tries < EIO_TRIES) pause_a_tenth();
+    if (r != 0 && errno != ENOENT) {
+      say((std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + ren_message(errno) +
+           " Remove it by hand once no tagnix runs in this folder.")
+              .c_str());
+      folder.no_lock_folder = true;
+    }
+    lock_folder_made = 0;
+    folder.lock_folder_held = false;
+  }
+  if (folder.advisory_held) flock(folder.lock_fd, LOCK_UN);
+  folder.advisory_held = false;
+}
+
+void close_folder(folder_names& folder) {
+  give_back_folder_lock(folder);
+  if (folder.lock_fd >= 0) close(folder.lock_fd);
+  folder.lock_fd = -1;
+}
+
+} // namespace tagnix::platform

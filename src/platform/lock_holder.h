@@ -1,0 +1,43 @@
+// The folder's lock for renames by the check: who holds it, as the name of
+// the one folder inside the lock folder tells (a folder, so that the lock
+// needs nothing but rmdir to go), whether a run may take over a lock that its
+// holder left, and what a waiting run says. Pure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tagnix::platform {
+
+inline constexpr const char* LOCK_FOLDER = ".tagnix.lock";
+
+struct lock_holder {
+  std::string machine{};                // the host name
+  std::string boot{};                   // the machine's boot id, empty where it has none
+  long long pid = 0;                    // the holding process
+  unsigned long long process_start = 0; // when that process started, in the machine's clock ticks; 0 unknown
+  std::string since{};                  // when the lock was taken, UTC, as 20261225T231005Z
+};
+
+// The name that names the holder, and the holder a name names (none when it
+// names no machine and process). Names hold no character that a Windows
+// share refuses.
+std::string holder_name(const lock_holder& holder);
+std::optional<lock_holder> read_holder(std::string_view name);
+
+// Whether `held` is on this run's machine (`self`) in its present boot.
+bool same_machine(const lock_holder& held, const lock_holder& self);
+
+// Whether the lock of `held` was left by a process that is gone, for sure:
+// only on this machine, where `running_start` is the start of the process
+// that has its id now (0 unknown), or none when no process has it.
+bool left_by_gone_process(const lock_holder& held, const lock_holder& self,
+                          std::optional<unsigned long long> running_start);
+
+// What a run says once it has waited for the lock for a while, and when it
+// takes over a lock left by a process that is gone.
+std::string waiting_message(const std::optional<lock_holder>& held, const lock_holder& self);
+std::string taken_over_message(const lock_holder& held);
+
+} // namespace tagnix::platform
