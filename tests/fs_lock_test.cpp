@@ -185,6 +185,24 @@ TEST_F(FolderLock, ASignalEndsAWaitForTheLock) {
   }
 }
 
+// The lock is given back before the program waits for a person: a run at
+// its prompt keeps no other run waiting, and none leaves the lock behind.
+TEST_F(FolderLock, IsGivenBackWhileAPersonIsAsked) {
+  ASSERT_NO_FATAL_FAILURE(mount(NO_EXCLUSIVE_RENAME));
+  touch("[G] a [x264].mkv", "A");
+  touch("[G] b [x264].mkv", "B");
+  std::vector<bool> locked;
+  run_options o;
+  o.at_prompt = [&](const std::string&) {
+    locked.push_back(fs::exists(backing_ / platform::LOCK_FOLDER));
+    return reply{"y\n"};
+  };
+  const outcome r = run({"*.mkv"}, "", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(locked, (std::vector<bool>{false, false}));
+  EXPECT_EQ(files(), (state{{"a [G].mkv", "A"}, {"b [G].mkv", "B"}}));
+}
+
 std::string this_machine() {
   char host[256] = {};
   gethostname(host, sizeof host - 1);

@@ -250,8 +250,9 @@ void give_back_folder_lock(folder_names& folder) {
     if (holder_path[0]) rmdir(holder_path);
     int r, tries = 0;
     while ((r = rmdir(LOCK_FOLDER)) != 0 && errno == EIO && ++tries < EIO_TRIES) pause_a_tenth();
-    if (r != 0 && errno != ENOENT) {
-      say((std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + ren_message(errno) +
+    const int error = r == 0 ? 0 : errno;
+    if (error != 0 && error != ENOENT) {
+      say((std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + ren_message(error) +
            " Remove it by hand once no tagnix runs in this folder.")
               .c_str());
       folder.no_lock_folder = true;

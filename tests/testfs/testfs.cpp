@@ -1,46 +1,6 @@
 // A passthrough file system for the tests: it shows a backing folder and, by
-// option, behaves as the file systems that the program meets in the field do.
-//
-//   tagnix_testfs [OPTION...] BACKING MOUNTPOINT
-//   --no-noreplace    a rename with flags is EINVAL (as libfuse2 file systems)
-//   --no-links        a hard link is EPERM (as exFAT and FAT under FUSE)
-//   --link-eio        a hard link is EIO (as rclone)
-//   --smb-rename      a rename with flags is EINVAL, and a rename onto a name
-//                     that exists is refused, then the target is removed and
-//                     the rename made again (as libsmbclient through smbnetfs)
-//   --fold-case       names are case-insensitive and case-preserving (ASCII)
-//   --delay-ms=N      every rename, link and unlink takes N ms more
-//   --threads         calls are served side by side, not one at a time
-//   --delay-absent-ms=N  a lookup of a name that is not there takes N ms more:
-//                     with --threads, two processes' checks then overlap
-//   --swap-on-link=F  right after a hard link, the backing file F is moved
-//                     onto the link's source, as another process could
-//   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
-//   --refuse-unlink   every unlink is EACCES
-//   --term-after-link SIGTERM to the caller of every hard link, once it is made
-//   --term-after-rename-to=P  the same after a rename to a name that begins with P
-//   --inode-per-path  each stored name has an inode number of its own, hard
-//                     links too (as sshfs)
-//   --inode-per-spelling  each spelling of a name has an inode number of its
-//                     own (as exFAT and FAT under FUSE, with --fold-case)
-//   --no-readdir-ino  readdir gives no inode numbers
-//   --enoent-on-open=N  the first N opens of a name that begins with tagnix
-//                     answer ENOENT, as ntfs-3g does while another process
-//                     renames over the name
-//   --name-max=N      names of at most N bytes: a longer one is ENAMETOOLONG,
-//                     but a rename to one removes the source and answers EIO
-//                     (as fusefat)
-//   --reported-name-max=N  the name limit that the file system reports, whatever
-//                     it keeps (smbnetfs: 4096); a name over the limit kept
-//                     is not there
-//   --short-trailing  a name that ends in a blank or a dot is listed under a
-//                     short name of its own, though a lookup of it answers
-//                     (as a Windows share through smbnetfs)
-//   --mkdir-eio=N     the first N mkdirs of a folder that exists answer EIO,
-//                     not EEXIST (as smbnetfs under contention): till then a
-//                     lookup does not find a folder, so that the mkdir comes
-//
-// It runs in the foreground until it is unmounted or gets SIGTERM.
+// option (options.h), behaves as the file systems that the program meets in
+// the field do. It runs in the foreground until it is unmounted or gets SIGTERM.
 #define FUSE_USE_VERSION 31
 
 #include <cerrno>

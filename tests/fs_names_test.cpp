@@ -1,0 +1,49 @@
+// New names that a share's folder cannot keep or cannot show, refused before
+// the file system sees them, on the test file system.
+#include <map>
+
+#include "testfs/fixture.h"
+
+namespace tagnix::e2e {
+namespace {
+
+// A limit above 255 bytes, as smbnetfs reports, is no file system's: a name
+// over 255 bytes is refused before any call, whose server would fail it.
+TEST_F(OnTestFs, RefusesANameOverTheLongestAnyFolderKeeps) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--name-max=255", "--reported-name-max=4096"}));
+  const std::string name = "[G]" + std::string(252, 'a'), proposed = std::string(252, 'a') + " [G]";
+  touch(name, "long");
+  const outcome r = run({name}, "y\n");
+  EXPECT_EQ(r.out, renamed(name, proposed));
+  EXPECT_EQ(r.err, TOO_LONG);
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{name, "long"}}));
+}
+
+// A Windows-style share lists a name that ends in a blank or a dot under a
+// short name of its own: such a proposal is refused there, and the file
+// keeps its name; elsewhere it is renamed.
+TEST_F(OnTestFs, RefusesANameThatTheFolderWouldNotList) {
+  const struct {
+    std::vector<std::string> options;
+    const char* to;
+    bool refused;
+  } cases[] = {
+      {{"--smb-rename", "--no-links", "--short-trailing"}, "a.mkv.", true},
+      {{"--smb-rename", "--no-links", "--short-trailing"}, "plain. ", true},
+      {{"--short-trailing"}, "a.mkv", false},
+      {{"--smb-rename", "--no-links"}, "a.mkv.", false},
+      {{}, "plain. ", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(mount(c.options));
+    touch("a [x264].mkv", "A");
+    EXPECT_EQ(ren_here("a [x264].mkv", c.to), c.refused ? BAD_NAME : "") << c.to;
+    const std::string now = c.refused ? "a [x264].mkv" : c.to;
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{now, "A"}})) << c.to;
+    testfs::stop(fs_);
+    fs::remove(backing_ / now);
+  }
+}
+
+} // namespace
+} // namespace tagnix::e2e
