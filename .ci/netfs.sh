@@ -32,7 +32,7 @@ smb           | 2 | ignored | @ | smbd of its own; two smbnetfs mounts of its sh
 rclone-off    | 1 | kept    | - | rclone serve webdav; rclone mount --vfs-cache-mode off | check, then rename, under a lock
 rclone-writes | 1 | kept    | - | the same server; rclone mount --vfs-cache-mode writes  | check, then rename, under a lock
 mergerfs      | 2 | kept    | - | two mergerfs mounts over the same two folders          | check, then rename, under a lock
-bindfs        | 1 | kept    | - | bindfs over a folder                                   | hard link, then the old name removed
+bindfs        | 2 | kept    | - | two bindfs mounts of one folder                        | hard link, then the old name removed
 '
 names() { sed -n 's/^\([a-z-]*\) *|.*/\1/p' <<<"$setups"; }
 field() { awk -F' *[|] *' -v s="$1" -v f="$2" '$1 == s { print $f }' <<<"$setups"; }
@@ -176,8 +176,9 @@ up() {
     ;;
   bindfs)
     mkdir -p "$work/bind-source"
-    mount_fuse "$work/bind" bindfs bindfs -f "$work/bind-source" "$work/bind"
-    at=$work/bind
+    mount_fuse "$work/bind1" bindfs1 bindfs -f "$work/bind-source" "$work/bind1"
+    mount_fuse "$work/bind2" bindfs2 bindfs -f "$work/bind-source" "$work/bind2"
+    at=$work/bind1 at2=$work/bind2
     ;;
   # A plain folder, to compare with.
   local) mkdir -p "$work/local" && at=$work/local ;;
