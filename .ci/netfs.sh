@@ -62,6 +62,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended by a signal, the script still stops what it started.
+trap 'exit 1' INT TERM HUP
 
 # --- starting the servers and clients -----------------------------------------
 
