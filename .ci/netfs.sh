@@ -239,7 +239,9 @@ check_corpus() {
   (cd "$d" && yeses 400 | "$undo" "$work/${d##*/}.log" >"$work/undo.out" 2>&1) || true
   [ "$(state "$d")" = "$before" ] || {
     echo "not taken back:" && diff <(echo "$before") <(state "$d") | head -5
-    grep -v -e '^$' -e ' ->$' -e '^ren' "$work/undo.out" | grep -i -e 'left alone' -e 'error' -e 'denied' -e 'could not' | head -3
+    echo "what the run and the undo said:"
+    grep -h -o -i -e 'left alone.*' -e '[^:]*error.*' -e '[^:]*denied.*' -e 'could not.*' "$work/${d##*/}.log" "$work/undo.out" |
+      sort | uniq -c | head -4
     return 1
   }
 }
