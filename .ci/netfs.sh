@@ -16,23 +16,22 @@ root=$(pwd)
 tagnix=$(realpath "${TAGNIX:-build/dev/tagnix}")
 undo=$(realpath "${TAGNIX_UNDO:-build/dev/tagnix-undo}")
 
-# The setups. clients: 2 where a second client reaches the same files (the
-# two-runs check then runs one run through each, as two machines would);
-# case: whether the setup ignores letter case; unlisted: characters of names
-# that the setup lists otherwise than they were made (smbnetfs lists `a@b` as
-# `a%40b`), left out of the corpus there. The way is how tagnix can rename
-# there without replacing a file: no FUSE client here passes an exclusive
-# rename on, smbnetfs has no hard links, rclone answers a link with EIO, and
-# mergerfs gives a hard link's two names different inode numbers, so that
-# only bindfs can be trusted with a link.
-#
-# setup        clients case     unlisted started as                                           way
+# The setups and their quirks, one a line. clients: 2 where a second client
+# reaches the same files (the two-runs check then runs one run through each,
+# as two machines would); case: whether the setup ignores letter case;
+# unlisted: characters of names that the setup lists otherwise than they
+# were made (smbnetfs lists `a@b` as `a%40b`), left out of the corpus there;
+# way: how tagnix can rename there without replacing a file (no FUSE client
+# here passes an exclusive rename on, smbnetfs has no hard links, rclone
+# answers a link with EIO, mergerfs gives a hard link's two names different
+# inode numbers: only bindfs can be trusted with a link); and what that
+# guarantees while two runs rename at once.
 setups='
-smb           | 2 | ignored | @ | smbd of its own; two smbnetfs mounts of its share     | check, then rename, under a lock
-rclone-off    | 1 | kept    | - | rclone serve webdav; rclone mount --vfs-cache-mode off | check, then rename, under a lock
-rclone-writes | 1 | kept    | - | the same server; rclone mount --vfs-cache-mode writes  | check, then rename, under a lock
-mergerfs      | 2 | kept    | - | two mergerfs mounts over the same two folders          | check, then rename, under a lock
-bindfs        | 2 | kept    | - | two bindfs mounts of one folder                        | hard link, then the old name removed
+smb           | 2 | ignored | @ | smbd of its own; two smbnetfs mounts of its share     | check, then rename, under a lock | the lock folder is made on the server: runs through both clients take turns
+rclone-off    | 1 | kept    | - | rclone serve webdav; rclone mount --vfs-cache-mode off | check, then rename, under a lock | runs through one mount take turns
+rclone-writes | 1 | kept    | - | the same server; rclone mount --vfs-cache-mode writes  | check, then rename, under a lock | runs through one mount take turns
+mergerfs      | 2 | kept    | - | two mergerfs mounts over the same two folders          | check, then rename, under a lock | the lock folder is made in the branches: runs through both mounts take turns
+bindfs        | 2 | kept    | - | two bindfs mounts of one folder                        | hard link, then the old name removed | the link is made in the folder: a name is taken once
 '
 names() { sed -n 's/^\([a-z-]*\) *|.*/\1/p' <<<"$setups"; }
 field() { awk -F' *[|] *' -v s="$1" -v f="$2" '$1 == s { print $f }' <<<"$setups"; }
@@ -352,7 +351,7 @@ for s in "${all[@]}"; do
       failures=$((failures + 1))
     fi
   done
-  echo "     $s ($(field "$s" 6)): $((($(date +%s%N) - started) / 1000000)) ms"
+  echo "     $s ($(field "$s" 6); $(field "$s" 7)): $((($(date +%s%N) - started) / 1000000)) ms"
 done
 
 [ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
