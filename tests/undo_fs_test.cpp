@@ -15,6 +15,10 @@ const folding_volume FOLDING[] = {
     {"ExclusiveRename", {"--fold-case"}},
     {"HardLinksOnly", {"--no-noreplace", "--fold-case"}},
     {"Neither", {"--no-noreplace", "--no-links", "--fold-case"}},
+    // exFAT and FAT under FUSE: each spelling has an inode number of its own.
+    {"InodePerSpelling", {"--no-noreplace", "--no-links", "--fold-case", "--inode-per-spelling"}},
+    // An SMB share through smbnetfs: the same, and links that answer EIO.
+    {"SmbShare", {"--smb-rename", "--link-eio", "--fold-case", "--inode-per-spelling"}},
 };
 
 class UndoFoldingCase : public OnTestFs, public testing::WithParamInterface<folding_volume> {};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dir_match.h"
 #include "platform/platform.h"
 #include "resolve.h"
 
@@ -41,15 +42,6 @@ bool exists(std::string_view name) {
   return path_of(name, path) && fs::exists(fs::symlink_status(path, ignored));
 }
 
-// The same file under both names, neither of them a symbolic link.
-bool same_file(std::string_view a, std::string_view b) {
-  fs::path pa, pb;
-  std::error_code error;
-  if (!path_of(a, pa) || !path_of(b, pb)) return false;
-  if (fs::is_symlink(fs::symlink_status(pa, error)) || fs::is_symlink(fs::symlink_status(pb, error))) return false;
-  return fs::equivalent(pa, pb, error) && !error;
-}
-
 // Whether the folder stores an entry under exactly this name: where it
 // ignores letter case, a lookup by the name finds other spellings too.
 bool stored_as(std::string_view name) {
@@ -59,6 +51,19 @@ bool stored_as(std::string_view name) {
     if (std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()) == name) return true;
   }
   return false;
+}
+
+// The same file under both names, neither of them a symbolic link.
+bool same_file(std::string_view a, std::string_view b) {
+  fs::path pa, pb;
+  std::error_code error;
+  if (!path_of(a, pa) || !path_of(b, pb)) return false;
+  if (fs::is_symlink(fs::symlink_status(pa, error)) || fs::is_symlink(fs::symlink_status(pb, error))) return false;
+  if (fs::equivalent(pa, pb, error) && !error) return true;
+  // A folder that ignores letter case may give each spelling of one entry an
+  // inode number of its own (exFAT and FAT under FUSE, an SMB share): both
+  // spellings lead to an entry, and the folder stores one of them alone.
+  return platform::equal_folded(a, b) && stored_as(a) != stored_as(b);
 }
 
 } // namespace
