@@ -137,6 +137,16 @@ int rename_exclusive(const char* from, const char* to, folder_names& folder) {
   return link_then_unlink(from, to, folder);
 }
 
+// The kernel of a FUSE client may go on answering a lookup of the new
+// spelling by the entry it remembers, which has just gone to the name of our
+// own: the exclusive rename and the check would take it for a file there.
+// It forgets it within its entry timeout (a second by default), so the
+// rename waits that long at most, and only while the folder lists no such
+// entry.
+void wait_for_the_old_spelling_to_go(const char* to) {
+  for (int tries = 0; tries < 30 && leads_nowhere_listed(to); ++tries) usleep(100 * 1000);
+}
+
 // On a case-insensitive volume `Show.MKV` -> `Show.mkv` finds the target
 // taken by the file itself: go through a name of our own. Only for names
 // that differ in letter case alone, and only where the new spelling is no
@@ -151,6 +161,7 @@ int rename_case_only(const char* from, const char* to, folder_names& folder) {
     const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
     error = rename_exclusive(from, temp.c_str(), folder);
     if (error != 0) continue;
+    wait_for_the_old_spelling_to_go(to);
     error = rename_exclusive(temp.c_str(), to, folder);
     if (error > 0 && rename_exclusive(temp.c_str(), from, folder) != 0) {
       say(("The file is now named \"" + temp + "\".").c_str());

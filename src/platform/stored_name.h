@@ -24,4 +24,9 @@ void forget_stored_names(folder_names& folder);
 // its own: it resolves, and the folder lists `stored` but not `other`.
 bool spells_same_entry(std::string_view stored, std::string_view other);
 
+// Whether `name` still leads to an entry although the folder lists none of
+// any spelling of it: a lookup that the kernel remembers of an entry since
+// renamed by another spelling (a FUSE client's entry cache, an SMB share).
+bool leads_nowhere_listed(std::string_view name);
+
 } // namespace tagnix::platform

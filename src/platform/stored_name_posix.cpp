@@ -133,6 +133,14 @@ bool spells_same_entry(std::string_view stored, std::string_view other) {
          listed_stored && !listed_other;
 }
 
+bool leads_nowhere_listed(std::string_view name) {
+  struct stat st;
+  const std::string spelled(name);
+  if (fstatat(AT_FDCWD, spelled.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool listed = false;
+  return scan([&](const dirent& e) { listed = listed || equal_folded(e.d_name, name); }) && !listed;
+}
+
 std::string_view stored_name(std::string_view word, const struct stat& st, folder_names& folder, std::string& buffer) {
   if (folder.folder_case == letter_case::unknown) folder.folder_case = probe(word, st);
   return folder.folder_case == letter_case::ignored ? lookup_stored(word, st, folder, buffer) : word;
