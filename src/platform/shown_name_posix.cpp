@@ -6,10 +6,11 @@
 #include <string>
 
 #include <dirent.h>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "folder_names.h"
+#include "owned_posix.h"
 #include "posix.h"
 
 namespace tagnix::platform {
@@ -17,31 +18,29 @@ namespace tagnix::platform {
 namespace {
 
 bool listed(const std::string& name) {
-  DIR* d = opendir(".");
+  const owned_dir d(opendir("."));
   if (!d) return false;
-  bool found = false;
-  while (const dirent* e = readdir(d))
-    if (name == e->d_name) {
-      found = true;
-      break;
-    }
-  closedir(d);
-  return found;
+  while (const dirent* e = readdir(d.get()))
+    if (name == e->d_name) return true;
+  return false;
 }
 
-// Tried on a file of the run's own that ends the same way, made exclusive,
-// looked for in a listing of the folder and removed. A folder where it cannot
-// be made says so to the rename itself.
+// Tried on a folder of the run's own that ends the same way, made exclusive
+// by mkdir, looked for in a listing of the folder and removed. A folder, not
+// a file: a remote mount without a cache (rclone) uploads a new file after
+// its close, so that a file removed at once comes back, while a mkdir and an
+// rmdir are done when they return. Where it cannot be made, the rename
+// itself says why.
 bool try_shown(char last) {
   const signals_held signals;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".try" + last;
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return true;
-    close(fd);
+    if (mkdir(name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return true;
+    }
     const bool shown = listed(name);
-    unlinkat(AT_FDCWD, name.c_str(), 0);
+    rmdir(name.c_str());
     return shown;
   }
   return true;
