@@ -21,6 +21,7 @@
 
 #include "folder_names.h"
 #include "lock_holder.h"
+#include "owned_posix.h"
 #include "posix.h"
 
 namespace tagnix::platform {
@@ -79,13 +80,12 @@ void pause_a_tenth() {
 
 std::string text_of(const char* path) {
   std::string text;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return text;
+  const owned_fd fd(open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return text;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536)
+  while ((n = read(fd.get(), buffer, sizeof buffer)) > 0 && text.size() < 65536)
     text.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
   return text;
 }
 
@@ -120,17 +120,13 @@ const lock_holder& this_run() {
 
 // The name of the first entry of the lock folder, or empty.
 std::string holder_in_lock() {
-  std::string name;
-  DIR* d = opendir(LOCK_FOLDER);
-  if (!d) return name;
-  while (const dirent* e = readdir(d)) {
+  const owned_dir d(opendir(LOCK_FOLDER));
+  if (!d) return {};
+  while (const dirent* e = readdir(d.get())) {
     const std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    name = n;
-    break;
+    if (n != "." && n != "..") return std::string(n);
   }
-  closedir(d);
-  return name;
+  return {};
 }
 
 std::string in_lock(const std::string& name) { return std::string(LOCK_FOLDER) + "/" + name; }
@@ -167,10 +163,10 @@ bool forbids_removal(int folder_fd) {
 }
 
 bool wait_for_advisory_lock(folder_names& folder) {
-  if (folder.lock_fd < 0) folder.lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.lock_fd < 0) return false;
+  if (!folder.lock_fd) folder.lock_fd = owned_fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.lock_fd) return false;
   for (int polls = 0; polls < POLLS_BEFORE_TELLING; ++polls) {
-    if (flock(folder.lock_fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (flock(folder.lock_fd.get(), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK) return false;
     pause_a_tenth();
   }
@@ -180,7 +176,7 @@ bool wait_for_advisory_lock(folder_names& folder) {
   for (const int s : ENDING) sigaddset(&ending, s);
   sigprocmask(SIG_UNBLOCK, &ending, &before);
   int r;
-  while ((r = flock(folder.lock_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  while ((r = flock(folder.lock_fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return r == 0;
@@ -239,7 +235,7 @@ int take_folder_lock(folder_names& folder) {
   if (folder.lock_folder_held || folder.no_lock_folder) return 0;
   if (!folder.removal_checked) {
     folder.removal_checked = true;
-    folder.no_lock_folder = forbids_removal(folder.lock_fd);
+    folder.no_lock_folder = forbids_removal(folder.lock_fd.get());
     if (folder.no_lock_folder) return 0;
   }
   return make_lock_folder(folder);
@@ -260,14 +256,13 @@ void give_back_folder_lock(folder_names& folder) {
     lock_folder_made = 0;
     folder.lock_folder_held = false;
   }
-  if (folder.advisory_held) flock(folder.lock_fd, LOCK_UN);
+  if (folder.advisory_held) flock(folder.lock_fd.get(), LOCK_UN);
   folder.advisory_held = false;
 }
 
 void close_folder(folder_names& folder) {
   give_back_folder_lock(folder);
-  if (folder.lock_fd >= 0) close(folder.lock_fd);
-  folder.lock_fd = -1;
+  folder.lock_fd.close_now();
 }
 
 } // namespace tagnix::platform

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "owned_posix.h"
+
 namespace tagnix::platform {
 
 // Whether the current folder tells names apart by letter case; learnt by the
@@ -28,8 +30,8 @@ struct folder_names {
   std::unordered_map<std::string, unsigned long long> inode_of{};
   bool listed_inodes = false; // readdir gives the inode numbers that stat does
   rename_way way = rename_way::unknown;
-  long name_max = 0; // the longest name in bytes; 0 until asked, -1 none
-  int lock_fd = -1;  // the folder, open for its advisory lock
+  long name_max = 0;  // the longest name in bytes; 0 until asked, -1 none
+  owned_fd lock_fd{}; // the folder, open for its advisory lock
   bool advisory_held = false;
   bool lock_folder_held = false;
   bool no_lock_folder = false; // the folder cannot have one, or keeps it
