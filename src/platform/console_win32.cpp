@@ -1,20 +1,13 @@
 // The console on Windows: its output code page while the program runs, and
 // the program's own text (UTF-8) written to it and read from it as UTF-16,
 // so that every name shows as it is. Redirected streams keep their bytes.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32.h" // first: <windows.h> before any other Windows header
 
 #include <cstdio>
 #include <io.h>
 #include <string>
 
 #include "platform.h"
-#include "win32.h"
 
 namespace tagnix::platform {
 

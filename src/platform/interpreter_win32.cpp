@@ -1,13 +1,7 @@
 // Starting the command interpreter for one command and waiting for it: the
 // interpreter that COMSPEC names or the system folder's, with our environment
 // less DIRCMD.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32.h" // first: <windows.h> before any other Windows header
 
 #include <algorithm>
 #include <cwchar>
@@ -16,7 +10,6 @@
 
 #include "messages.h"
 #include "platform.h"
-#include "win32.h"
 
 namespace tagnix::platform {
 

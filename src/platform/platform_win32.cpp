@@ -3,13 +3,7 @@
 // interpreter_text renders (a dir with /u where no console takes UTF-8).
 // Names are UTF-8 inside the program and UTF-16 at every Windows call; nothing
 // is converted through a narrow code page.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32.h" // first: <windows.h> before any other Windows header
 
 #include <shellapi.h>
 
@@ -22,7 +16,6 @@
 
 #include "messages.h"
 #include "platform.h"
-#include "win32.h"
 
 // The words of the command line arrive as typed: a pattern such as *.avi is
 // multiple file mode's to give to dir.

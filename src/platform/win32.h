@@ -1,6 +1,15 @@
 // What the Windows command layer's files share: UTF-8 and UTF-16 text, and
-// the console the run has.
+// the console the run has. Includes <windows.h> without its min and max
+// macros and its rarely used parts.
 #pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 
 #include <string>
 #include <string_view>
