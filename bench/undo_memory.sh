@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# work and tagnix come from common.sh, which shellcheck reads only with -x.
+# shellcheck disable=SC2154
 # undo_memory.sh [MB]: the peak RSS of tagnix-undo on a log of MB (200)
 # megabytes of empty lines and on one of as many bytes of real runs: the
 # output of `yes y | tagnix "*" 2>&1` in a folder of the corpus's names,

@@ -11,6 +11,8 @@ out=build/fuzz
 mkdir -p "$out"
 # Coverage is collected from the code under test only: the checks of a
 # target would otherwise steer the fuzzer and slow every run.
+# The commas belong to -fsanitize= itself.
+# shellcheck disable=SC2054
 flags=(-std=c++20 -g -O1 -Wall -Wextra -Wpedantic -Werror -Isrc
        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 build() {
