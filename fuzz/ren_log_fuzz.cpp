@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "platform/messages.h"
 #include "undo/log_text.h"
 #include "undo/ren_log.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix.h"
+#include "platform/posix/posix.h"
 
 namespace tagnix::platform {
 namespace {

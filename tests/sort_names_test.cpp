@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dir_match.h"
-#include "platform/sort_names.h"
+#include "platform/posix/sort_names.h"
 
 namespace tagnix::platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 #include "platform/platform.h"
 
 namespace tagnix {

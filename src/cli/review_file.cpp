@@ -43,7 +43,7 @@ void review_file(std::string_view name, session& run) {
   }
 
   print(PROMPT);
-  if (read_answer(run.input, &run.lookup) != 'y') return;
+  if (read_answer(run.input, [&run] { platform::flush_listing(run.lookup); }) != 'y') return;
 
   print(ren_line(name, proposed) + "\n");
   // A rename happens only once its command has been shown: a failed write

@@ -128,13 +128,9 @@ void say_out_of_memory();
 std::vector<std::string> command_words(int argc, char** argv);
 
 // Sets the console up while the program runs (on Windows: UTF-8 output, so
-// that the interpreter writes its listings in UTF-8), and puts it back.
-#ifdef _WIN32
+// that the interpreter writes its listings in UTF-8), and puts it back;
+// nothing to do elsewhere.
 void console_begin();
 void console_end();
-#else
-inline void console_begin() {}
-inline void console_end() {}
-#endif
 
 } // namespace tagnix::platform

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "cli/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 
 namespace tagnix::undo {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "folder_line.h"
 #include "log_text.h"
 #include "platform/platform.h"

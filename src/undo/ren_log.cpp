@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "folder_line.h"
 #include "lookup_messages.h"
 #include "platform/messages.h"

@@ -99,7 +99,7 @@ outcome take_back(const logged_rename& logged, answers& input) {
   const bool case_only = exists(to);
 
   print(PROMPT);
-  if (read_answer(input, nullptr) != 'y') return outcome::declined;
+  if (read_answer(input) != 'y') return outcome::declined;
   print(ren_line(from, to) + "\n");
   if (!output_flushed()) return outcome::declined;
   platform::run_ren(rename);

@@ -4,7 +4,7 @@
 // alone without asking.
 #pragma once
 
-#include "cli/dialogue.h"
+#include "dialogue/dialogue.h"
 #include "ren_log.h"
 
 namespace tagnix::undo {

@@ -1,15 +1,15 @@
 // Starting the command interpreter for one command and waiting for it: the
 // interpreter that COMSPEC names or the system folder's, with our environment
 // less DIRCMD.
-#include "win32.h" // first: <windows.h> before any other Windows header
+#include "platform/win32/win32.h" // first: <windows.h> before any other Windows header
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "platform.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 
 namespace tagnix::platform {
 

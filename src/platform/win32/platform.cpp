@@ -3,7 +3,7 @@
 // interpreter_text renders (a dir with /u where no console takes UTF-8).
 // Names are UTF-8 inside the program and UTF-16 at every Windows call; nothing
 // is converted through a narrow code page.
-#include "win32.h" // first: <windows.h> before any other Windows header
+#include "platform/win32/win32.h" // first: <windows.h> before any other Windows header
 
 #include <shellapi.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
-#include "platform.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 
 // The words of the command line arrive as typed: a pattern such as *.avi is
 // multiple file mode's to give to dir.

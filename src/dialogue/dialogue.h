@@ -6,10 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-
-#include "platform/platform.h"
 
 namespace tagnix {
 
@@ -84,8 +83,9 @@ struct answers {
 
 // Reads one whole line of standard input and returns its first character,
 // or EOF when input has ended before any character. Before a read that may
-// wait, `lookup` (when given) and standard output are flushed; a
-// prompt that could not be shown is not answered.
-int read_answer(answers& in, platform::lookup_listing* lookup);
+// wait, `before_wait` (when given) is called, so that its caller leaves
+// nothing half done while a person is waited for, and standard output is
+// flushed; a prompt that could not be shown is not answered.
+int read_answer(answers& in, const std::function<void()>& before_wait = {});
 
 } // namespace tagnix

@@ -1,8 +1,10 @@
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace tagnix {
 
@@ -44,13 +46,13 @@ bool output_flushed() {
 // An answer already read ahead is taken without a wait, and then the prompt
 // goes out with what follows it (on a y, the rename command, which is shown
 // before the rename).
-int read_answer(answers& in, platform::lookup_listing* lookup) {
+int read_answer(answers& in, const std::function<void()>& before_wait) {
   int first = EOF;
   for (;;) {
     if (in.at == in.end) {
       if (in.ended) return first;
       // A person may be kept waiting from here on.
-      if (lookup) platform::flush_listing(*lookup);
+      if (before_wait) before_wait();
       if (!output_flushed()) return EOF;
       in.at = 0;
       in.end = platform::read_input(in.buffer, sizeof in.buffer);

@@ -10,11 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dir_match.h"
-#include "posix.h"
-#include "sort_names.h"
-#include "stored_name.h"
-#include "temp_file_posix.h"
+#include "platform/dir_match.h"
+#include "platform/posix/posix.h"
+#include "platform/posix/sort_names.h"
+#include "platform/posix/stored_name.h"
+#include "platform/posix/temp_file.h"
 
 namespace tagnix::platform {
 

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "folder_names.h"
+#include "platform/posix/folder_names.h"
 
 namespace tagnix::platform {
 

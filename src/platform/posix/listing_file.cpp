@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "posix.h"
-#include "stored_name.h"
-#include "temp_file_posix.h"
+#include "platform/posix/posix.h"
+#include "platform/posix/stored_name.h"
+#include "platform/posix/temp_file.h"
 
 namespace tagnix::platform {
 

@@ -1,5 +1,9 @@
 // The parts of the POSIX command layer. What the interpreter they stand in
 // for says when a command fails is in messages.h.
+//
+// Everything under posix/ must contain only generic POSIX code (Linux, macOS
+// and the BSDs, each system's difference named where it is handled); what
+// every platform shares stays in platform/ beside the seam.
 #pragma once
 
 #include <string>
@@ -7,10 +11,10 @@
 
 #include <signal.h>
 
-#include "messages.h"
-#include "owned_posix.h"
-#include "platform.h"
-#include "stored_name.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/posix/owned.h"
+#include "platform/posix/stored_name.h"
 
 namespace tagnix::platform {
 

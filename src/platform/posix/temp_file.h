@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "owned_posix.h"
-#include "posix.h"
+#include "platform/posix/owned.h"
+#include "platform/posix/posix.h"
 
 namespace tagnix::platform {
 

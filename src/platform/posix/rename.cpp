@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dir_match.h"
-#include "posix.h"
-#include "stored_name.h"
+#include "platform/dir_match.h"
+#include "platform/posix/posix.h"
+#include "platform/posix/stored_name.h"
 
 namespace tagnix::platform {
 

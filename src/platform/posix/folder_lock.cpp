@@ -19,10 +19,10 @@
 #include <linux/fs.h>
 #endif
 
-#include "folder_names.h"
-#include "lock_holder.h"
-#include "owned_posix.h"
-#include "posix.h"
+#include "platform/lock_holder.h"
+#include "platform/posix/folder_names.h"
+#include "platform/posix/owned.h"
+#include "platform/posix/posix.h"
 
 namespace tagnix::platform {
 

@@ -2,7 +2,7 @@
 // own answers among them: one table for the listings and the renames.
 #include <cerrno>
 
-#include "posix.h"
+#include "platform/posix/posix.h"
 
 namespace tagnix::platform {
 

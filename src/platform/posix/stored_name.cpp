@@ -11,9 +11,9 @@
 #include <sys/attr.h>
 #endif
 
-#include "dir_match.h"
-#include "owned_posix.h"
-#include "stored_name.h"
+#include "platform/dir_match.h"
+#include "platform/posix/owned.h"
+#include "platform/posix/stored_name.h"
 
 namespace tagnix::platform {
 

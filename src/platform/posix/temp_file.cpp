@@ -13,7 +13,7 @@
 #include <sys/ioctl.h>
 #endif
 
-#include "temp_file_posix.h"
+#include "platform/posix/temp_file.h"
 
 namespace tagnix::platform {
 

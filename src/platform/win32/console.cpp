@@ -1,13 +1,13 @@
 // The console on Windows: its output code page while the program runs, and
 // the program's own text (UTF-8) written to it and read from it as UTF-16,
 // so that every name shows as it is. Redirected streams keep their bytes.
-#include "win32.h" // first: <windows.h> before any other Windows header
+#include "platform/win32/win32.h" // first: <windows.h> before any other Windows header
 
 #include <cstdio>
 #include <io.h>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace tagnix::platform {
 

@@ -1,4 +1,4 @@
-#include "sort_names.h"
+#include "platform/posix/sort_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "dir_match.h"
+#include "platform/dir_match.h"
 
 namespace tagnix::platform {
 

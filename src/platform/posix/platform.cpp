@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "posix.h"
+#include "platform/posix/posix.h"
 
 namespace tagnix::platform {
 
@@ -57,6 +57,9 @@ const char* ren_refusal(const command& c) {
 }
 
 void say_out_of_memory() { say(NO_MEMORY); }
+
+void console_begin() {}
+void console_end() {}
 
 bool write_output(std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 

@@ -1,6 +1,9 @@
 // What the Windows command layer's files share: UTF-8 and UTF-16 text, and
 // the console the run has. Includes <windows.h> without its min and max
 // macros and its rarely used parts.
+//
+// Everything under win32/ must contain only Win32 code; what every platform
+// shares stays in platform/ beside the seam.
 #pragma once
 
 #ifndef NOMINMAX

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "owned_posix.h"
+#include "platform/posix/owned.h"
 
 namespace tagnix::platform {
 

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "folder_names.h"
-#include "owned_posix.h"
-#include "posix.h"
+#include "platform/posix/folder_names.h"
+#include "platform/posix/owned.h"
+#include "platform/posix/posix.h"
 
 namespace tagnix::platform {
 
