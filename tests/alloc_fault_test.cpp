@@ -74,7 +74,8 @@ TEST_F(OutOfMemory, AListingLeavesNothingOpenOrBehind) {
       directory_listing listing;
       std::string line;
       try {
-        if (run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, listing))
+        folder here;
+        if (run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, listing, here))
           while (read_listing_line(listing, line)) {
           }
       } catch (const std::bad_alloc&) {

@@ -36,7 +36,8 @@ protected:
   // must be the same bytes.
   static std::string dir(std::vector<std::string_view> words, verb what = verb::dir_patterns) {
     directory_listing file;
-    const bool listed = run_dir({what, words, DIRECTORY_LISTING}, file);
+    folder here;
+    const bool listed = run_dir({what, words, DIRECTORY_LISTING}, file, here);
     std::string handed;
     for (std::string line; listed && read_listing_line(file, line);) handed += line + "\n";
     close_listing(file);
@@ -46,7 +47,8 @@ protected:
   }
   static void ren(std::string_view from, std::string_view to) {
     const std::string_view words[] = {from, to};
-    run_ren({verb::ren, words, {}});
+    folder here;
+    run_ren({verb::ren, words, {}}, here);
   }
   fs::path saved_;
 };
@@ -123,7 +125,8 @@ TEST_F(DirCommand, NeverWritesThroughASymbolicLink) {
   touch("a.mkv");
   directory_listing file;
   const std::string_view words[] = {"a.mkv"};
-  EXPECT_FALSE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file));
+  folder here;
+  EXPECT_FALSE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file, here));
   EXPECT_EQ(slurp("elsewhere"), "keep\n");
 }
 
@@ -141,7 +144,8 @@ TEST_F(DirCommand, ReplacesTheDirectoryListing) {
   touch("b.mkv");
   const std::string_view words[] = {"*.mkv"};
   directory_listing first;
-  ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, first));
+  folder here;
+  ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, first, here));
   std::ifstream reader(DIRECTORY_LISTING);
   fs::remove("a.mkv");
   EXPECT_EQ(dir({"*.mkv"}), "b.mkv\n");
@@ -167,7 +171,8 @@ TEST_F(DirCommand, ReadsALongListingFromItsOwnFile) {
   }
   const std::string_view words[] = {"*.mkv"};
   directory_listing file;
-  ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file));
+  folder here;
+  ASSERT_TRUE(run_dir({verb::dir_patterns, words, DIRECTORY_LISTING}, file, here));
   EXPECT_EQ(slurp(DIRECTORY_LISTING), expected);
   touch("other.tmp", "other\n");
   fs::rename("other.tmp", DIRECTORY_LISTING);
@@ -185,7 +190,8 @@ TEST_F(DirCommand, ReplacesAListingFileWithAnotherName) {
     touch("other", "keep\n");
     fs::create_hard_link("other", listing);
     const std::string_view words[] = {"a.mkv"};
-    EXPECT_TRUE(run_dir({verb::dir_name, words, listing}, file));
+    folder here;
+    EXPECT_TRUE(run_dir({verb::dir_name, words, listing}, file, here));
     close_listing(file);
     EXPECT_EQ(slurp("other"), "keep\n") << listing;
     EXPECT_EQ(slurp(listing), "a.mkv\n") << listing;
@@ -206,7 +212,9 @@ TEST_F(DirCommand, TheLookupListingHoldsTheLastLookupWhenSettled) {
   auto lookup = [&file](std::string_view name) {
     const std::string_view words[] = {name};
     std::string line = "(could not open)";
-    if (run_dir({verb::dir_name, words, LOOKUP_LISTING}, file) && !read_listing_line(file, line)) line = "(no line)";
+    folder here;
+    if (run_dir({verb::dir_name, words, LOOKUP_LISTING}, file, here) && !read_listing_line(file, line))
+      line = "(no line)";
     return line;
   };
   // The first lookup writes the file; later ones are written
@@ -252,7 +260,8 @@ TEST_F(DirCommand, AFolderIsNoListing) {
   fs::create_directory(LOOKUP_LISTING);
   lookup_listing file;
   const std::string_view words[] = {"x"};
-  EXPECT_FALSE(run_dir({verb::dir_name, words, LOOKUP_LISTING}, file));
+  folder here;
+  EXPECT_FALSE(run_dir({verb::dir_name, words, LOOKUP_LISTING}, file, here));
 }
 
 using RenCommand = InTempFolder;

@@ -11,8 +11,15 @@ namespace tagnix {
 
 // What a run keeps from one review to the next.
 struct session {
+  platform::folder folder;
   platform::lookup_listing lookup;
   answers input;
+  // Before a person may be waited for, and at the end: the folder's lock goes
+  // back first, then the lookup listing is written.
+  void before_wait() {
+    folder.before_wait();
+    platform::flush_listing(lookup);
+  }
 };
 
 // Looks `name` up in the current folder, shows the proposed name, asks, and

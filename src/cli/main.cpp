@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     platform::say_out_of_memory();
   }
-  platform::flush_listing(run.lookup);
+  run.before_wait();
   platform::close_listing(run.lookup);
   output_flushed();
   platform::console_end();

@@ -20,7 +20,7 @@ void multiple_file_mode(std::string& word, bool multiple, session& run) {
     at = end + 1;
   }
   platform::directory_listing listing;
-  if (!platform::run_dir({platform::verb::dir_patterns, pieces, listing.name}, listing)) return;
+  if (!platform::run_dir({platform::verb::dir_patterns, pieces, listing.name}, listing, run.folder)) return;
   // Once standard output has failed, nobody sees a proposal: no more reviews.
   while (!output_failed() && platform::read_listing_line(listing, word)) {
     if (verbose) print(std::string(FILENAME_TRACE) + word + "\n");

@@ -12,7 +12,7 @@ void review_file(std::string_view name, session& run) {
 
   const std::string_view looked_up[] = {name};
   const command lookup{verb::dir_name, looked_up, run.lookup.name};
-  if (!platform::run_dir(lookup, run.lookup)) {
+  if (!platform::run_dir(lookup, run.lookup, run.folder)) {
     std::string message(NOT_OPENED);
     message.append(platform::shown_text(lookup)).append(NOT_OPENED_END);
     print(message);
@@ -43,14 +43,14 @@ void review_file(std::string_view name, session& run) {
   }
 
   print(PROMPT);
-  if (read_answer(run.input, [&run] { platform::flush_listing(run.lookup); }) != 'y') return;
+  if (read_answer(run.input, [&run] { run.before_wait(); }) != 'y') return;
 
   print(ren_line(name, proposed) + "\n");
   // A rename happens only once its command has been shown: a failed write
   // earlier in the buffer, whose bytes are dropped, fails the flush too.
   if (!output_flushed()) return;
   const std::string_view names[] = {name, proposed};
-  platform::run_ren({verb::ren, names, {}}, run.lookup);
+  platform::run_ren({verb::ren, names, {}}, run.folder);
 }
 
 } // namespace tagnix

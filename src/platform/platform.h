@@ -33,13 +33,28 @@ struct listing_reader {
   unsigned long long rest_at = 0; // where the rest's next read begins
 };
 
-// Each platform's own state of a listing (its open files, what its lookups
-// have learnt of the folder), defined in that platform's files.
+// Each platform's own state of a listing (its open files) and of a folder
+// (what commands have learnt of it), defined in that platform's files.
 struct lookup_state;
 struct directory_state;
+struct folder_state;
 struct state_deleter {
   void operator()(lookup_state* state) const;
   void operator()(directory_state* state) const;
+  void operator()(folder_state* state) const;
+};
+
+// What the commands run in the current folder learn of it for the ones that
+// follow (POSIX: its way to rename, its name limit, its letter case, the lock
+// that renames by the check take). One owner for each folder the program
+// works in: tagnix's session, and the undo for each folder it enters; it
+// hands the folder to every command it runs there.
+struct folder {
+  std::unique_ptr<folder_state, state_deleter> os{};
+  // Before the program may wait for a person, and at its end: the folder's
+  // lock goes back to other runs, and what a wait may change (the names under
+  // which entries are stored) is forgotten.
+  void before_wait();
 };
 
 // The lookup listing: one name looked up at a time, written before the
@@ -57,39 +72,51 @@ struct directory_listing {
   std::unique_ptr<directory_state, state_deleter> os{};
 };
 
-// Carries out a dir command into `listing` (c.listing, as it is shown, is
-// the listing's name) and returns when it has finished. True when the
+// Carries out a dir command in the current folder `here` into `listing`
+// (c.listing, as it is shown, is the listing's name) and returns when it has
+// finished. True when the
 // listing's reader holds the listing (a lookup listing too long to hold: its
 // first line); false when no whole listing was made or written, which is told on
 // standard error as the interpreter would, as is every other failure. The
 // listing file stays behind. Standard output is flushed before the command
 // says anything.
-bool run_dir(const command& c, lookup_listing& listing);
-bool run_dir(const command& c, directory_listing& listing);
+bool run_dir(const command& c, lookup_listing& listing, folder& here);
+bool run_dir(const command& c, directory_listing& listing, folder& here);
 
-// Carries out a ren command in the folder of `learnt`'s lookups, by what
-// they have learnt of it (POSIX: its way to rename, the file the last
-// lookup found); its outcome is not reported but told on standard error, as
-// the interpreter would. A new name that no listing line could carry (a line
-// feed, a carriage return at its end) is refused.
-void run_ren(const command& c, lookup_listing& learnt);
+// What run_ren knows of its rename: done, not done (told on standard error,
+// as the interpreter would), or not known (the interpreter reports nothing
+// back, or the file was moved meanwhile by another program).
+enum class ren_result { done, failed, unknown };
 
-// A ren on its own, learning nothing for later.
-void run_ren(const command& c);
+// Carries out a ren command in the current folder `here`, by what earlier
+// commands have learnt of it (POSIX: its way to rename, the file the last
+// lookup found). A new name that no listing line could carry (a line feed, a
+// carriage return at its end) is refused.
+ren_result run_ren(const command& c, folder& here);
+
+// The undo's view of the current folder: whether an entry leads from `name`
+// (a dangling symbolic link too); whether two names lead to the same entry,
+// neither a symbolic link; and whether the folder stores an entry under
+// exactly `name` (where it ignores letter case, a lookup finds other
+// spellings too).
+bool has_entry(folder& here, std::string_view name);
+bool same_entry(folder& here, std::string_view a, std::string_view b);
+bool stored_under(folder& here, std::string_view name);
 
 // The message with which run_ren refuses `c` without trying it (a name with a
 // folder part, a listing file's name, a word no name can be), or nullptr
 // when it would try.
 const char* ren_refusal(const command& c);
 
-// Before the program may wait for a person, and at its end: the lookup
-// listing's file by its name holds the last lookup's listing, written there
+// Before the program may wait for a person, and at its end (after
+// folder::before_wait): the lookup listing's file by its name holds the last
+// lookup's listing, written there
 // if it was not yet, or if the file was deleted, moved, linked or replaced
 // meanwhile. Between waits, a lookup whose listing can be held in memory is
 // not written (POSIX): answers read ahead cost no listing write per file.
 void flush_listing(lookup_listing& listing);
 
-// Lets go of the listing's open files; what its lookups learnt stays.
+// Lets go of the listing's open files.
 void close_listing(lookup_listing& listing);
 void close_listing(directory_listing& listing);
 

@@ -176,13 +176,18 @@ int main(int argc, char** argv) {
   const std::optional<std::string> start = current_folder();
   std::string_view folder = {};
   bool entered = true;
+  // What the renames learn of a folder serves the ones after them there. It
+  // is let go before another folder is entered: its lock is given back by
+  // the folder's name relative to the current one.
+  platform::folder here;
   try {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
       if (line->folder != folder) {
         folder = line->folder;
+        here = {};
         entered = enter(folder.empty() ? start : undo::folder_of(folder));
       }
-      switch (entered ? undo::take_back(*line, input) : undo::no_folder(*line)) {
+      switch (entered ? undo::take_back(*line, input, here) : undo::no_folder(*line)) {
       case undo::outcome::renamed:
         ++taken_back;
         break;
@@ -207,6 +212,7 @@ int main(int argc, char** argv) {
     std::fputs("tagnix-undo: not enough memory.\n", stderr);
     status = BAD_LOG;
   }
+  here = {};
   std::fflush(stdout);
   std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu left alone, %zu already back, %zu not found.\n", taken_back,
                left_alone, already_back, not_found);

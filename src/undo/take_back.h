@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dialogue/dialogue.h"
+#include "platform/platform.h"
 #include "ren_log.h"
 
 namespace tagnix::undo {
@@ -17,7 +18,9 @@ enum class outcome {
   not_found,    // neither name is in the folder: said so
 };
 
-outcome take_back(const logged_rename& logged, answers& input);
+// `here` is the current folder, owned by the caller for as long as it works
+// there.
+outcome take_back(const logged_rename& logged, answers& input, platform::folder& here);
 
 // Shows NEW -> OLD and tells that the rename's folder cannot be entered.
 outcome no_folder(const logged_rename& logged);

@@ -39,7 +39,8 @@ protected:
   // The program's ren of `from` to `to` in the current folder.
   static void ren(std::string_view from, std::string_view to) {
     const std::string_view words[] = {from, to};
-    platform::run_ren({platform::verb::ren, words, {}});
+    platform::folder here;
+    platform::run_ren({platform::verb::ren, words, {}}, here);
   }
 
   // The ren in the mount, as the program would run it; what it says.

@@ -30,7 +30,7 @@ struct listing_out {
   const char* name;
   listing_reader& reader;
   lookup_state* lookup; // null for the directory listing
-  folder_names& folder;
+  folder_state& folder;
   temp_file to{};
   bool opened = false, unopened = false;
   bool spilled = false; // a part has been written out of memory
@@ -115,7 +115,7 @@ void list_word(std::string_view word, verb what, listing_out& out) {
           path.c_str(), [](std::string_view n) { return !hidden(n); }, out);
     } else {
       const std::size_t slash = word.rfind('/');
-      folder_names& folder = out.folder;
+      folder_state& folder = out.folder;
       folder.found = path;
       folder.found_dev = static_cast<unsigned long long>(st.st_dev);
       folder.found_ino = static_cast<unsigned long long>(st.st_ino);
@@ -188,16 +188,16 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
 
 } // namespace
 
-bool run_dir(const command& c, lookup_listing& listing) {
+bool run_dir(const command& c, lookup_listing& listing, folder& here) {
   if (!listing.os) listing.os.reset(new lookup_state);
-  listing_out out{listing.name, listing.reader, listing.os.get(), listing.os->folder};
+  listing_out out{listing.name, listing.reader, listing.os.get(), state_of(here)};
   return list_into(c, out, nullptr);
 }
 
-bool run_dir(const command& c, directory_listing& listing) {
+bool run_dir(const command& c, directory_listing& listing, folder& here) {
   if (!listing.os) listing.os.reset(new directory_state);
   close_listing(listing);
-  listing_out out{listing.name, listing.reader, nullptr, listing.os->folder};
+  listing_out out{listing.name, listing.reader, nullptr, state_of(here)};
   return list_into(c, out, listing.os.get());
 }
 

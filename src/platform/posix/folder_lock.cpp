@@ -20,7 +20,7 @@
 #endif
 
 #include "platform/lock_holder.h"
-#include "platform/posix/folder_names.h"
+#include "platform/posix/folder_state.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
 
@@ -162,7 +162,7 @@ bool forbids_removal(int folder_fd) {
 #endif
 }
 
-bool wait_for_advisory_lock(folder_names& folder) {
+bool wait_for_advisory_lock(folder_state& folder) {
   if (!folder.lock_fd) folder.lock_fd = owned_fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.lock_fd) return false;
   for (int polls = 0; polls < POLLS_BEFORE_TELLING; ++polls) {
@@ -184,7 +184,7 @@ bool wait_for_advisory_lock(folder_names& folder) {
 
 // A lock left on this machine by a process that is gone, taken away under the
 // advisory lock, which every run of this machine takes first.
-bool take_over(folder_names& folder, const std::string& name, const std::optional<lock_holder>& held) {
+bool take_over(folder_state& folder, const std::string& name, const std::optional<lock_holder>& held) {
   if (!folder.advisory_held || !held || !left_by_gone_process(*held, this_run(), running_start(held->pid)))
     return false;
   if (rmdir(in_lock(name).c_str()) != 0 || rmdir(LOCK_FOLDER) != 0) return false;
@@ -192,7 +192,7 @@ bool take_over(folder_names& folder, const std::string& name, const std::optiona
   return true;
 }
 
-int make_lock_folder(folder_names& folder) {
+int make_lock_folder(folder_state& folder) {
   give_back_on_ending_signals();
   int eio = 0, polls = 0;
   for (;;) {
@@ -230,7 +230,7 @@ int make_lock_folder(folder_names& folder) {
 
 } // namespace
 
-int take_folder_lock(folder_names& folder) {
+int take_folder_lock(folder_state& folder) {
   if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
   if (folder.lock_folder_held || folder.no_lock_folder) return 0;
   if (!folder.removal_checked) {
@@ -241,7 +241,7 @@ int take_folder_lock(folder_names& folder) {
   return make_lock_folder(folder);
 }
 
-void give_back_folder_lock(folder_names& folder) {
+void give_back_folder_lock(folder_state& folder) {
   if (folder.lock_folder_held) {
     if (holder_path[0]) rmdir(holder_path);
     int r, tries = 0;
@@ -260,7 +260,7 @@ void give_back_folder_lock(folder_names& folder) {
   folder.advisory_held = false;
 }
 
-void close_folder(folder_names& folder) {
+void close_folder(folder_state& folder) {
   give_back_folder_lock(folder);
   folder.lock_fd.close_now();
 }

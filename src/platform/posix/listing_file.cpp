@@ -118,8 +118,6 @@ bool finish(const char* name, lookup_state* lookup, temp_file& to, int error) {
 void flush_listing(lookup_listing& listing) {
   lookup_state* lookup = listing.os.get();
   if (!lookup) return;
-  give_back_folder_lock(lookup->folder);
-  forget_stored_names(lookup->folder);
   if (!lookup->unwritten) {
     // Deleted, moved, linked or replaced meanwhile: written afresh, and what
     // was moved or linked keeps what it held.
@@ -144,26 +142,31 @@ void take_rest_from(listing_reader& reader, directory_state& directory, owned_fd
   };
 }
 
-void close_listing(lookup_listing& listing) {
-  if (!listing.os) return;
-  close_folder(listing.os->folder);
-}
+void close_listing(lookup_listing&) {}
 
 void close_listing(directory_listing& listing) {
   listing.reader.read_rest = nullptr;
-  if (!listing.os) return;
-  listing.os->rest.close_now();
-  close_folder(listing.os->folder);
+  if (listing.os) listing.os->rest.close_now();
 }
 
-void state_deleter::operator()(lookup_state* state) const {
-  close_folder(state->folder);
+void state_deleter::operator()(lookup_state* state) const { delete state; }
+
+void state_deleter::operator()(directory_state* state) const { delete state; }
+
+void state_deleter::operator()(folder_state* state) const {
+  close_folder(*state);
   delete state;
 }
 
-void state_deleter::operator()(directory_state* state) const {
-  close_folder(state->folder);
-  delete state;
+folder_state& state_of(folder& here) {
+  if (!here.os) here.os.reset(new folder_state);
+  return *here.os;
+}
+
+void folder::before_wait() {
+  if (!os) return;
+  give_back_folder_lock(*os);
+  forget_stored_names(*os);
 }
 
 } // namespace tagnix::platform

@@ -68,27 +68,12 @@ bool write_error(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
 }
 
-namespace {
-
-void ren_in(const command& c, folder_names& folder) {
+ren_result run_ren(const command& c, folder& here) {
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
-    return;
+    return ren_result::failed;
   }
-  ren(c, folder);
-}
-
-} // namespace
-
-void run_ren(const command& c, lookup_listing& learnt) {
-  if (!learnt.os) learnt.os.reset(new lookup_state);
-  ren_in(c, learnt.os->folder);
-}
-
-void run_ren(const command& c) {
-  folder_names once;
-  ren_in(c, once);
-  close_folder(once);
+  return ren(c, state_of(here));
 }
 
 std::size_t read_input(char* to, std::size_t size) {

@@ -13,6 +13,7 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/posix/folder_state.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/stored_name.h"
 
@@ -56,7 +57,6 @@ struct lookup_state {
   unsigned long long dev = 0, ino = 0;
   bool whole = true;      // the reader's bytes are the whole listing as written
   bool unwritten = false; // the reader's bytes are the last lookup's listing, not yet in its file
-  folder_names folder{};
 };
 
 // The directory listing's state: its file as this run wrote it, from which
@@ -64,7 +64,6 @@ struct lookup_state {
 // its name since.
 struct directory_state {
   owned_fd rest{};
-  folder_names folder{};
 };
 
 class temp_file;
@@ -88,8 +87,11 @@ bool finish(const char* name, lookup_state* lookup, temp_file& to, int error);
 // file as written, which `directory` owns from here on.
 void take_rest_from(listing_reader& reader, directory_state& directory, owned_fd fd);
 
+// The folder's state, made when first asked for.
+folder_state& state_of(folder& here);
+
 // The ren command: renames inside the current folder, never over an existing
 // entry, by the way `folder` has learnt.
-void ren(const command& c, folder_names& folder);
+ren_result ren(const command& c, folder_state& folder);
 
 } // namespace tagnix::platform

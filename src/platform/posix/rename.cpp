@@ -24,6 +24,9 @@ namespace {
 
 // A rename that could not be undone has been told about already.
 constexpr int TOLD = -1;
+// The link was made, but another program moved one of the names meanwhile:
+// where the file now is, only a look can tell.
+constexpr int UNSURE = -2;
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -45,7 +48,7 @@ int check_then_rename(const char* from, const char* to) {
   return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
 }
 
-int locked_check_then_rename(const char* from, const char* to, folder_names& folder) {
+int locked_check_then_rename(const char* from, const char* to, folder_state& folder) {
   if (const int error = take_folder_lock(folder)) return error;
   return check_then_rename(from, to);
 }
@@ -55,7 +58,7 @@ int locked_check_then_rename(const char* from, const char* to, folder_names& fol
 // EPERM, rclone: EIO), while the old name still leads to the file and the
 // new name is free: the folder renames by the check from then on. A folder
 // has no hard link on any file system, so it teaches nothing.
-int first_link_failed(const char* from, const char* to, const struct stat& before, int error, folder_names& folder) {
+int first_link_failed(const char* from, const char* to, const struct stat& before, int error, folder_state& folder) {
   struct stat now;
   if (error == EEXIST || !stat_of(from, now) || !same_file(before, now)) return error;
   if (stat_of(to, now)) return EEXIST;
@@ -74,7 +77,7 @@ int unlink_old(const char* from, const char* to) {
   return TOLD;
 }
 
-bool found_by_lookup(const struct stat& st, const folder_names& folder) {
+bool found_by_lookup(const struct stat& st, const folder_state& folder) {
   return static_cast<unsigned long long>(st.st_dev) == folder.found_dev &&
          static_cast<unsigned long long>(st.st_ino) == folder.found_ino;
 }
@@ -91,7 +94,7 @@ bool found_by_lookup(const struct stat& st, const folder_names& folder) {
 // calls a file with the lookup instead of 5).
 // Until then it runs under the lock: another run may already rename by the
 // check, and its rename must not meet a link that is taken back.
-int link_then_unlink(const char* from, const char* to, folder_names& folder) {
+int link_then_unlink(const char* from, const char* to, folder_state& folder) {
   const bool proven = folder.way == rename_way::link;
   struct stat before;
   if (!proven && !stat_of(from, before)) return errno;
@@ -101,14 +104,14 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
     return first_link_failed(from, to, before, error, folder);
   }
   struct stat linked, old;
-  if (!stat_of(from, old)) return 0;
+  if (!stat_of(from, old)) return UNSURE;
   if (proven && folder.found == from && found_by_lookup(old, folder)) return unlink_old(from, to);
-  if (!stat_of(to, linked)) return 0;
+  if (!stat_of(to, linked)) return UNSURE;
   if (same_file(linked, old)) {
     folder.way = rename_way::link;
     return unlink_old(from, to);
   }
-  if (proven || !same_file(before, old)) return 0;
+  if (proven || !same_file(before, old)) return UNSURE;
   if (unlinkat(AT_FDCWD, to, 0) != 0) {
     say(("The file is now under both names, \"" + std::string(from) + "\" and \"" + to + "\".").c_str());
     return TOLD;
@@ -117,8 +120,8 @@ int link_then_unlink(const char* from, const char* to, folder_names& folder) {
   return check_then_rename(from, to);
 }
 
-// Renames without ever replacing an existing entry: 0, TOLD or the errno.
-int rename_exclusive(const char* from, const char* to, folder_names& folder) {
+// Renames without ever replacing an existing entry: 0, TOLD, UNSURE or the errno.
+int rename_exclusive(const char* from, const char* to, folder_state& folder) {
   if (folder.way == rename_way::unknown || folder.way == rename_way::exclusive) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
@@ -151,7 +154,7 @@ void wait_for_the_old_spelling_to_go(const char* to) {
 // taken by the file itself: go through a name of our own. Only for names
 // that differ in letter case alone, and only where the new spelling is no
 // entry of its own: a hard link that another run has just made is one.
-int rename_case_only(const char* from, const char* to, folder_names& folder) {
+int rename_case_only(const char* from, const char* to, folder_state& folder) {
   if (!equal_folded(from, to) || !spells_same_entry(from, to)) return EEXIST;
   if (folder.way == rename_way::no_exclusive || folder.way == rename_way::check)
     if (const int error = take_folder_lock(folder)) return error;
@@ -160,7 +163,7 @@ int rename_case_only(const char* from, const char* to, folder_names& folder) {
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
     error = rename_exclusive(from, temp.c_str(), folder);
-    if (error != 0) continue;
+    if (error > 0 || error == TOLD) continue;
     wait_for_the_old_spelling_to_go(to);
     error = rename_exclusive(temp.c_str(), to, folder);
     if (error > 0 && rename_exclusive(temp.c_str(), from, folder) != 0) {
@@ -178,7 +181,7 @@ int rename_case_only(const char* from, const char* to, folder_names& folder) {
 constexpr long LONGEST_NAME = 255;
 
 // The folder's name limit, asked once a run.
-bool fits(std::string_view name, folder_names& folder) {
+bool fits(std::string_view name, folder_state& folder) {
   if (folder.name_max == 0) {
     errno = 0;
     const long limit = pathconf(".", _PC_NAME_MAX);
@@ -189,34 +192,37 @@ bool fits(std::string_view name, folder_names& folder) {
 
 } // namespace
 
-void ren(const command& c, folder_names& folder) {
+ren_result ren(const command& c, folder_state& folder) {
   if (c.words.size() != 2) {
     say(SYNTAX);
-    return;
+    return ren_result::failed;
   }
   const std::string_view from = c.words[0], to = c.words[1];
   // ren renames inside one folder: a target with a folder part is refused.
   if (from.empty() || to.empty() || to.find('/') != std::string_view::npos ||
       from.find('/') != std::string_view::npos) {
     say(SYNTAX);
-    return;
+    return ren_result::failed;
   }
   // A name over the limit is never handed over: fusefat then loses the file,
   // and fuse2fs corrupts the folder.
   if (!fits(to, folder)) {
     say(TOO_LONG);
-    return;
+    return ren_result::failed;
   }
   // A name that the folder would not list is never given: the file would be
   // found under no name the run showed.
   if (!shows_name(to, folder)) {
     say(BAD_NAME);
-    return;
+    return ren_result::failed;
   }
   const std::string from_text(from), to_text(to);
   int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
   if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
+  if (error == 0) return ren_result::done;
+  if (error == UNSURE) return ren_result::unknown;
   if (error > 0) say(ren_message(error));
+  return ren_result::failed;
 }
 
 } // namespace tagnix::platform

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/folder_names.h"
+#include "platform/posix/folder_state.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
 
@@ -48,7 +48,7 @@ bool try_shown(char last) {
 
 } // namespace
 
-bool shows_name(std::string_view name, folder_names& folder) {
+bool shows_name(std::string_view name, folder_state& folder) {
   if (name.empty() || (name.back() != ' ' && name.back() != '.')) return true;
   learnt& known = name.back() == ' ' ? folder.shows_final_blank : folder.shows_final_dot;
   if (known == learnt::unknown) known = try_shown(name.back()) ? learnt::yes : learnt::no;

@@ -33,7 +33,7 @@ letter_case probe(std::string_view, const struct stat&) {
   return pathconf(".", _PC_CASE_SENSITIVE) == 0 ? letter_case::ignored : letter_case::matters;
 }
 
-std::string_view lookup_stored(std::string_view word, const struct stat&, folder_names&, std::string& buffer) {
+std::string_view lookup_stored(std::string_view word, const struct stat&, folder_state&, std::string& buffer) {
   struct reply {
     u_int32_t length;
     attrreference_t name;
@@ -84,7 +84,7 @@ letter_case probe(std::string_view word, const struct stat&) {
 // a scan per lookup made multiple file mode quadratic, 2,000 files 4.3-4.6 s
 // against 0.13-0.29 s where the folder keeps letter case (the tests' file
 // system).
-std::string_view lookup_stored(std::string_view word, const struct stat& st, folder_names& folder,
+std::string_view lookup_stored(std::string_view word, const struct stat& st, folder_state& folder,
                                std::string& buffer) {
   const std::string name(word);
   if (const auto seen = folder.inode_of.find(name);
@@ -119,7 +119,7 @@ std::string_view lookup_stored(std::string_view word, const struct stat& st, fol
 
 } // namespace
 
-void forget_stored_names(folder_names& folder) { folder.inode_of.clear(); }
+void forget_stored_names(folder_state& folder) { folder.inode_of.clear(); }
 
 bool spells_same_entry(std::string_view stored, std::string_view other) {
   struct stat st;
@@ -141,7 +141,7 @@ bool leads_nowhere_listed(std::string_view name) {
   return scan([&](const dirent& e) { listed = listed || equal_folded(e.d_name, name); }) && !listed;
 }
 
-std::string_view stored_name(std::string_view word, const struct stat& st, folder_names& folder, std::string& buffer) {
+std::string_view stored_name(std::string_view word, const struct stat& st, folder_state& folder, std::string& buffer) {
   if (folder.folder_case == letter_case::unknown) folder.folder_case = probe(word, st);
   return folder.folder_case == letter_case::ignored ? lookup_stored(word, st, folder, buffer) : word;
 }

@@ -7,18 +7,18 @@
 
 #include <sys/stat.h>
 
-#include "platform/posix/folder_names.h"
+#include "platform/posix/folder_state.h"
 
 namespace tagnix::platform {
 
 // The stored name of the entry `st` of the current folder that the name
 // `word` (without a folder part) led to: `word` itself where the folder keeps
 // letter case, else the stored name, which may be put into `buffer`.
-std::string_view stored_name(std::string_view word, const struct stat& st, folder_names& folder, std::string& buffer);
+std::string_view stored_name(std::string_view word, const struct stat& st, folder_state& folder, std::string& buffer);
 
 // After a wait, in which entries may have been renamed to other letter
 // case: the next lookup reads the folder again.
-void forget_stored_names(folder_names& folder);
+void forget_stored_names(folder_state& folder);
 
 // Whether `other` leads to the entry stored as `stored` and to no entry of
 // its own: it resolves, and the folder lists `stored` but not `other`.

@@ -171,7 +171,7 @@ void state_deleter::operator()(directory_state* state) const {
   delete state;
 }
 
-bool run_dir(const command& c, lookup_listing& listing) {
+bool run_dir(const command& c, lookup_listing& listing, folder&) {
   if (!dir_into(c, listing.name, listing.reader, nullptr)) return false;
   // Only the first line of a lookup is read.
   const std::string_view bytes = listing.reader.bytes;
@@ -179,7 +179,7 @@ bool run_dir(const command& c, lookup_listing& listing) {
   return true;
 }
 
-bool run_dir(const command& c, directory_listing& listing) {
+bool run_dir(const command& c, directory_listing& listing, folder&) {
   if (!listing.os) listing.os.reset(new directory_state);
   close_listing(listing);
   return dir_into(c, listing.name, listing.reader, &listing.os->fd);
@@ -194,15 +194,15 @@ const char* ren_refusal(const command& c) {
   return interpreter_text(c) ? nullptr : SYNTAX;
 }
 
-void run_ren(const command& c, lookup_listing&) { run_ren(c); }
-
-void run_ren(const command& c) {
+// The interpreter tells what went wrong, and reports nothing back.
+ren_result run_ren(const command& c, folder&) {
   std::fflush(stdout);
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
-    return;
+    return ren_result::failed;
   }
   interpret(wide(*interpreter_text(c)), false);
+  return ren_result::unknown;
 }
 
 void say_out_of_memory() { say(NO_MEMORY); }

@@ -1,11 +1,12 @@
 // What lookups and renames learn of the current folder, for the ones that
-// follow (POSIX).
+// follow: the POSIX side of the seam's folder.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/platform.h"
 #include "platform/posix/owned.h"
 
 namespace tagnix::platform {
@@ -25,7 +26,7 @@ enum class learnt { unknown, yes, no };
 // What lookups and renames have learnt of the current folder: its letter
 // case, where it ignores case (Linux) the names of its entries as a scan saw
 // them with their readdir inode numbers, its way to rename and its name limit.
-struct folder_names {
+struct folder_state {
   letter_case folder_case = letter_case::unknown;
   std::unordered_map<std::string, unsigned long long> inode_of{};
   bool listed_inodes = false; // readdir gives the inode numbers that stat does
@@ -45,16 +46,16 @@ struct folder_names {
 
 // Whether the folder would list `name` as it is made: tried once a run for a
 // name that ends in a blank and once for one that ends in a dot.
-bool shows_name(std::string_view name, folder_names& folder);
+bool shows_name(std::string_view name, folder_state& folder);
 
 // Takes the folder's lock for a rename by the check, waiting for a run that
 // holds it, here or on another machine: 0, or the errno that refuses the rename.
-int take_folder_lock(folder_names& folder);
+int take_folder_lock(folder_state& folder);
 
 // Gives the lock back: at the program's next wait for a person, and at its end.
-void give_back_folder_lock(folder_names& folder);
+void give_back_folder_lock(folder_state& folder);
 
 // Gives the lock back and lets go of what `folder` holds open.
-void close_folder(folder_names& folder);
+void close_folder(folder_state& folder);
 
 } // namespace tagnix::platform
