@@ -226,6 +226,9 @@ TEST_F(FolderLock, TakesOverALockLeftByAProcessThatIsGone) {
   platform::lock_holder left;
   left.machine = this_machine();
   left.boot = this_boot();
+  struct stat ns;
+  ASSERT_EQ(stat("/proc/self/ns/pid", &ns), 0);
+  left.pid_namespace = std::to_string(ns.st_ino);
   left.pid = gone;
   left.since = "20261225T231005Z";
   fs::create_directories(backing_ / platform::LOCK_FOLDER / platform::holder_name(left));

@@ -109,8 +109,15 @@ const lock_holder& this_run() {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) h.machine = host;
     if (h.machine.empty()) h.machine = "localhost";
+    // Another run reads a holder named by printable ASCII alone.
+    for (char& c : h.machine)
+      if (c <= ' ' || c >= '\x7f') c = '_';
     h.boot = text_of("/proc/sys/kernel/random/boot_id");
     while (!h.boot.empty() && (h.boot.back() == '\n' || h.boot.back() == ' ')) h.boot.pop_back();
+    // Where runs share a machine but not a PID namespace (containers), a
+    // process id means a different process in each.
+    struct stat ns;
+    if (stat("/proc/self/ns/pid", &ns) == 0) h.pid_namespace = std::to_string(ns.st_ino);
     h.pid = getpid();
     h.process_start = process_start(h.pid);
     return h;
