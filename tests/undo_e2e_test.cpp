@@ -229,6 +229,18 @@ TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   EXPECT_EQ(content("b.mkv"), "b");
 }
 
+// A NUL in a logged name (a damaged or crafted log, in UTF-8 or UTF-16) would
+// end the name early and rename a file the log does not name.
+TEST_F(Undo, RefusesANameHoldingANul) {
+  touch("a.mkv", "a");
+  const std::string with_nul("a.mkv\0junk", 10);
+  touch("tagnix.log", logged("c.mkv", with_nul));
+  const outcome r = undo({"tagnix.log"}, "y\n", 1);
+  EXPECT_EQ(r.out, would_be_refused(3, with_nul, "c.mkv", "The syntax of the command is incorrect."));
+  EXPECT_EQ(content("a.mkv"), "a");
+  EXPECT_FALSE(fs::exists(work_ / "c.mkv"));
+}
+
 // One line of 1.28 MB that only looks like ren commands, read once.
 TEST_F(Undo, ReadsAHugeLineAtOnce) {
   std::string line;

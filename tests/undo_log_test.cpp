@@ -69,6 +69,13 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
        "\na.mkv -> a [1F].mkv\n" +
            PROMPT + "ren \"a.mkv\" \"a [1F].mkv\"\n",
        {{6, {"a.mkv", "a [1F].mkv"}, ""}}},
+      {"the folder lock's messages between the ren line and its refusal",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB +
+           "\nWaiting for another program that holds the folder's lock.\n"
+           "Waiting for the folder's lock .tagnix.lock, held by process 42 on nas since 2026-12-25 23:10:05 UTC.\n"
+           "Took over the folder's lock .tagnix.lock from process 42 on nas, which no longer runs.\n"
+           "A duplicate file name exists, or the file cannot be found.\n",
+       {{3, {"a [1F].mkv", "a.mkv"}, "A duplicate file name exists, or the file cannot be found."}}},
       {"in log order",
        "\na -> b\n" + PROMPT + "ren \"a\" \"b\"\n\nc -> d\n" + PROMPT + "ren \"c\" \"d\"\n",
        {{3, {"a", "b"}, ""}, {6, {"c", "d"}, ""}}},
@@ -198,13 +205,34 @@ TEST(Renames, TakeTheFolderOfTheLastFolderLine) {
   const std::string in_v = folder_line("/v"), in_w = folder_line("/w\nx");
   const std::string word = "x\n" + folder_line("/z") + "\n";
   const std::string message = "Could not locate file with:  dir /b \"" + word + "\" > tagnix.tmp\n (" + word + " != )";
-  const std::string log = a + in_v + "\r\n" + a + in_w + "\n" + a + message + a;
+  const std::string log = a + "\n" + in_v + "\r\n" + a + "\n" + in_w + "\n" + a + message + a;
   const std::vector<logged_rename> found = renames(log);
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].folder, "");
   EXPECT_EQ(found[1].folder, in_v);
   EXPECT_EQ(found[2].folder, in_w);
   EXPECT_EQ(found[3].folder, in_w);
+}
+
+// Only a folder line that opens a block counts: the second line of a long
+// proposal is a name of a file's choosing.
+TEST(Renames, TakeAFolderLineOnlyWhereABlockOpens) {
+  const std::string a = "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n";
+  const std::string line = folder_line("/elsewhere");
+  const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
+      {"at the log's start", line + "\n" + a, line},
+      {"after an empty line", a + "\n" + line + "\n" + a, line},
+      {"after a prompt left without an answer", "\nb -> c\n" + PROMPT + "\n" + line + "\n" + a, line},
+      {"as a long proposal's second line",
+       a + "\nSeason 01 of the long running show, for the layout [x264] ->\n" + line + "\n" + a, ""},
+      {"right after a ren line", a + line + "\n" + a, ""},
+  };
+  for (const auto& [what, log, folder] : cases) {
+    SCOPED_TRACE(what);
+    const std::vector<logged_rename> found = renames(log);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back().folder, folder);
+  }
 }
 
 TEST(LogText, ConvertsWhatPowerShellWrites) {

@@ -100,4 +100,19 @@ std::string taken_over_message(const lock_holder& held) {
   return std::string("Took over the folder's lock ") + LOCK_FOLDER + " from " + who(held) + ", which no longer runs.";
 }
 
+std::string not_removed_message(std::string_view why) {
+  return std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + std::string(why) +
+         " Remove it by hand once no tagnix runs in this folder.";
+}
+
+bool is_lock_message(std::string_view line) {
+  const std::string lock = std::string(" ") + LOCK_FOLDER;
+  return line == WAITING_FOR_ADVISORY ||
+         (line.starts_with("Waiting for the folder's lock" + lock + ", held by ") && line.ends_with('.')) ||
+         (line.starts_with("Took over the folder's lock" + lock + " from ") &&
+          line.ends_with(", which no longer runs.")) ||
+         (line.starts_with("The folder's lock" + lock + " cannot be removed: ") &&
+          line.ends_with(" Remove it by hand once no tagnix runs in this folder."));
+}
+
 } // namespace tagnix::platform

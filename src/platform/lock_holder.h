@@ -50,4 +50,15 @@ bool left_by_gone_process(const lock_holder& held, const lock_holder& self,
 std::string waiting_message(const std::optional<lock_holder>& held, const lock_holder& self);
 std::string taken_over_message(const lock_holder& held);
 
+// What a run says while it waits for the advisory lock of another run on
+// this machine.
+inline constexpr const char* WAITING_FOR_ADVISORY = "Waiting for another program that holds the folder's lock.";
+
+// What a run says when its lock folder stays: the opening, then why and BY_HAND.
+std::string not_removed_message(std::string_view why);
+
+// Whether `line` (without its line break) is one of the messages above: a
+// run may say one between a ren line and the rename's outcome.
+bool is_lock_message(std::string_view line);
+
 } // namespace tagnix::platform

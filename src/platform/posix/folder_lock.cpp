@@ -177,7 +177,7 @@ bool wait_for_advisory_lock(folder_state& folder) {
     if (errno != EWOULDBLOCK) return false;
     pause_a_tenth();
   }
-  say("Waiting for another program that holds the folder's lock.");
+  say(WAITING_FOR_ADVISORY);
   sigset_t ending, before;
   sigemptyset(&ending);
   for (const int s : ENDING) sigaddset(&ending, s);
@@ -255,9 +255,7 @@ void give_back_folder_lock(folder_state& folder) {
     while ((r = rmdir(LOCK_FOLDER)) != 0 && errno == EIO && ++tries < EIO_TRIES) pause_a_tenth();
     const int error = r == 0 ? 0 : errno;
     if (error != 0 && error != ENOENT) {
-      say((std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + ren_message(error) +
-           " Remove it by hand once no tagnix runs in this folder.")
-              .c_str());
+      say(not_removed_message(ren_message(error)).c_str());
       folder.no_lock_folder = true;
     }
     lock_folder_made = 0;

@@ -186,6 +186,10 @@ bool run_dir(const command& c, directory_listing& listing, folder&) {
 }
 
 const char* ren_refusal(const command& c) {
+  // A NUL would end the name early: a damaged or crafted log's name would
+  // rename another file.
+  for (std::string_view word : c.words)
+    if (word.find('\0') != std::string_view::npos) return SYNTAX;
   // The next run would overwrite it.
   if (c.words.size() == 2 && names_a_listing(c.words[1])) return DUPLICATE;
   // To ren these are wildcards, which would rename other files.
