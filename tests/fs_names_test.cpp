@@ -45,5 +45,19 @@ TEST_F(OnTestFs, RefusesANameThatTheFolderWouldNotList) {
   }
 }
 
+// A name that the share's client hides from a lookup but lists is taken:
+// the rename by the check does not replace it.
+TEST_F(OnTestFs, NeverRenamesOntoANameThatALookupCannotSee) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--hide-from-lookup=Desktop.ini"}));
+  touch("Desktop.ini", "settings");
+  touch("Desktop [1234ABCD].ini", "other");
+  const outcome r = run({"Desktop [1234ABCD].ini"}, "y\n");
+  EXPECT_EQ(r.out, renamed("Desktop [1234ABCD].ini", "Desktop.ini"));
+  EXPECT_EQ(r.err, DUPLICATE);
+  // Read beside the mount: through it, the hidden name cannot be opened.
+  EXPECT_EQ(slurp(backing_ / "Desktop.ini"), "settings");
+  EXPECT_EQ(slurp(backing_ / "Desktop [1234ABCD].ini"), "other");
+}
+
 } // namespace
 } // namespace tagnix::e2e

@@ -39,6 +39,9 @@
 //   --mkdir-eio=N     the first N mkdirs of a folder that exists answer EIO,
 //                     not EEXIST (as smbnetfs under contention): till then a
 //                     lookup does not find a folder, so that the mkdir comes
+//   --hide-from-lookup=NAME  a lookup of NAME at the top answers ENOENT, though
+//                     the folder lists it and a rename replaces it (smbnetfs
+//                     with HEAD and Desktop.ini at a share's top)
 #pragma once
 
 #include <cstring>
@@ -71,6 +74,7 @@ struct options {
   std::string reported_name_max;
   std::string mkdir_eio;
   std::string eio_on_read;
+  std::string hidden; // a name that a lookup finds nowhere, though the folder lists it
   int enoent_given = 0;
   int mkdir_eio_given = 0;
 };
@@ -100,7 +104,8 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
       {"--name-max=", &options::name_max},
       {"--reported-name-max=", &options::reported_name_max},
       {"--mkdir-eio=", &options::mkdir_eio},
-      {"--eio-on-read=", &options::eio_on_read}};
+      {"--eio-on-read=", &options::eio_on_read},
+      {"--hide-from-lookup=", &options::hidden}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;

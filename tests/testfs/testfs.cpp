@@ -82,6 +82,8 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
   // A share's server finds no file by a name that it cannot store.
   if (!fi && path && !opt().reported_name_max.empty() && too_long(path)) return -ENOENT;
+  // smbnetfs answers so for HEAD and Desktop.ini at a share's top.
+  if (!fi && path && !opt().hidden.empty() && std::string_view(path).substr(1) == opt().hidden) return -ENOENT;
   const std::string stored = path ? backing(path) : std::string();
   const int r = fi ? result(fstat(static_cast<int>(fi->fh), st))
                    : result(fstatat(opt().root, stored.c_str(), st, AT_SYMLINK_NOFOLLOW));

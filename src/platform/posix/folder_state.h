@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/platform.h"
 #include "platform/posix/owned.h"
@@ -39,6 +40,11 @@ struct folder_state {
   bool removal_checked = false;
   // Whether the folder lists a name that ends in a blank, or a dot, as made.
   learnt shows_final_blank = learnt::unknown, shows_final_dot = learnt::unknown;
+  // The names the folder listed, ASCII letters folded, for the renames by the
+  // check since the last wait; `listed_known` once read.
+  std::unordered_set<std::string> listed{};
+  bool listed_known = false;
+  letter_case listed_as = letter_case::unknown; // the letter case the names were folded for
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;

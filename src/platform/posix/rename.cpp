@@ -41,16 +41,22 @@ bool no_hard_links(int error) {
 // No exclusive rename and no hard links: the target is checked to be absent
 // and then renamed onto, as mv -n does; under the folder's lock, so that two
 // runs never both find a name free. Another program does not wait for it.
-int check_then_rename(const char* from, const char* to) {
+// A lookup's "no such file" is not trusted alone: smbnetfs answers so for
+// HEAD and Desktop.ini at a share's top, which the folder lists and its
+// rename replaces.
+int check_then_rename(const char* from, const char* to, folder_state& folder) {
   struct stat st;
   if (stat_of(to, st)) return EEXIST;
   if (errno != ENOENT) return errno;
-  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+  if (listed_in(to, folder) && !equal_folded(from, to)) return EEXIST;
+  if (renameat(AT_FDCWD, from, AT_FDCWD, to) != 0) return errno;
+  renamed_in_listing(from, to, folder);
+  return 0;
 }
 
 int locked_check_then_rename(const char* from, const char* to, folder_state& folder) {
   if (const int error = take_folder_lock(folder)) return error;
-  return check_then_rename(from, to);
+  return check_then_rename(from, to, folder);
 }
 
 // Until a link has worked in the folder, a failed one says that the folder
@@ -64,7 +70,7 @@ int first_link_failed(const char* from, const char* to, const struct stat& befor
   if (stat_of(to, now)) return EEXIST;
   if (errno != ENOENT) return error;
   if (!S_ISDIR(before.st_mode)) folder.way = rename_way::check;
-  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+  return check_then_rename(from, to, folder);
 }
 
 // The old name goes once the new one is made; where it cannot, neither does
@@ -117,7 +123,7 @@ int link_then_unlink(const char* from, const char* to, folder_state& folder) {
     return TOLD;
   }
   folder.way = rename_way::check;
-  return check_then_rename(from, to);
+  return check_then_rename(from, to, folder);
 }
 
 // Renames without ever replacing an existing entry: 0, TOLD, UNSURE or the errno.
