@@ -59,5 +59,27 @@ TEST_F(OnTestFs, NeverRenamesOntoANameThatALookupCannotSee) {
   EXPECT_EQ(slurp(backing_ / "Desktop [1234ABCD].ini"), "other");
 }
 
+// smbnetfs refuses to rename a file that is open (EBUSY): a directory
+// listing too long to hold is renamed closed and opened again to be read.
+TEST_F(OnTestFs, ReviewsAListingTooLongToHoldWhereAnOpenFileCannotBeRenamed) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--busy-when-open"}));
+  const int files = 4000;
+  for (int i = 0; i < files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
+  const outcome r = run({"*.mkv"}, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(files));
+}
+
+// smbnetfs answers EEXIST now and then when a listing's new file replaces
+// the listing file while another client renames there: it is tried again.
+TEST_F(OnTestFs, ReplacesTheListingFileWhereAReplacingRenameFailsForAMoment) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--rename-eexist=3"}));
+  touch("[G] a.mkv", "A");
+  touch("tagnix2.tmp", "an older listing");
+  const outcome r = run({"*.mkv"}, "y\n");
+  EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv"));
+  EXPECT_EQ(r.err, "");
+}
+
 } // namespace
 } // namespace tagnix::e2e

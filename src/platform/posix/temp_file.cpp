@@ -83,8 +83,15 @@ bool temp_file::create(const char* name) {
   return true;
 }
 
+// A rename that replaces the listing file answers EEXIST now and then on
+// smbnetfs, while another client renames there: it is tried again a while.
+constexpr int COMMIT_TRIES = 20;
+
 int temp_file::commit(const char* name) {
-  if (renameat(AT_FDCWD, path_.c_str(), AT_FDCWD, name) != 0) {
+  int r, tries = 0;
+  while ((r = renameat(AT_FDCWD, path_.c_str(), AT_FDCWD, name)) != 0 && errno == EEXIST && ++tries < COMMIT_TRIES)
+    usleep(50 * 1000);
+  if (r != 0) {
     const int error = errno;
     discard();
     return error;
