@@ -96,8 +96,7 @@ bool found_by_lookup(const struct stat& st, const folder_state& folder) {
 // that a name still leads to the file, so the new name is taken back and
 // the folder renames by the check from then on. Once links are proven, the
 // old name that still leads to the file the lookup found needs one check
-// after the link, not two (ntfs-3g, strace -c over 500 files: 4 file-system
-// calls a file with the lookup instead of 5).
+// after the link, not two: on a FUSE file system each call is a round trip.
 // Until then it runs under the lock: another run may already rename by the
 // check, and its rename must not meet a link that is taken back.
 int link_then_unlink(const char* from, const char* to, folder_state& folder) {

@@ -81,9 +81,8 @@ letter_case probe(std::string_view word, const struct stat&) {
 // file whose name has the word's byte length (letter case beyond ASCII).
 // One scan of the folder serves every lookup of a name it saw, as long as
 // that name still leads to the same file where readdir gives inode numbers:
-// a scan per lookup made multiple file mode quadratic, 2,000 files 4.3-4.6 s
-// against 0.13-0.29 s where the folder keeps letter case (the tests' file
-// system).
+// a scan per lookup would make multiple file mode quadratic in the folder's
+// size.
 std::string_view lookup_stored(std::string_view word, const struct stat& st, folder_state& folder,
                                std::string& buffer) {
   const std::string name(word);
