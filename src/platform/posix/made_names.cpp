@@ -223,7 +223,8 @@ void made_name::forget() {
 
 int made_name::remove() {
   if (slot_ < 0) return 0;
-  const int error = take_away(slots[slot_]);
+  // Taken away already where the program ends.
+  const int error = slots[slot_].state > RESERVED ? take_away(slots[slot_]) : 0;
   forget();
   return error;
 }
