@@ -54,7 +54,7 @@ private:
   made_name name_{}; // made and not yet committed or removed
   owned_fd fd_{};
   std::optional<signals_held> signals_{};
-  int exceptions_ = std::uncaught_exceptions();
+  [[maybe_unused]] int exceptions_ = std::uncaught_exceptions(); // read by the check alone
 };
 
 } // namespace tagnix::platform
