@@ -72,6 +72,21 @@ TEST_F(AppendOnly, NoRunLeavesAFileOfItsOwn) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// The undo writes no listing, so that only its rename tries a name there: a
+// name that ends in a dot is tried on a folder of the run's own first, which
+// such a folder would keep. None is made; the rename itself is refused.
+TEST_F(AppendOnly, TheUndoMakesNoFolderOfItsOwn) {
+  touch("[G] a [x264].", "a");
+  const outcome logged = run({"[G] a [x264]."}, "y\n");
+  ASSERT_EQ(logged.out, renamed("[G] a [x264].", "a [G]."));
+  write_file((io_ / "tagnix.log").string(), logged.out);
+  set_append_only(true);
+  const auto before = snapshot();
+  run({(io_ / "tagnix.log").string()}, "y\n", {.status = 1, .binary = TAGNIX_UNDO_BINARY});
+  EXPECT_EQ(own_files(work_), std::vector<std::string>{});
+  EXPECT_EQ(snapshot(), before);
+}
+
 // Where only a refused removal shows it (a FUSE file system's EPERM), the
 // one new file that could not be removed is the run's last: every later
 // listing is refused without a file, and told no more.

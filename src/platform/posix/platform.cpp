@@ -27,16 +27,6 @@ void start() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-sigset_t hold_signals() {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  return before;
-}
-
-void release_signals(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
-
 void say(const char* message) {
   std::fflush(stdout);
   std::fputs(message, stderr);

@@ -164,19 +164,24 @@ int rename_case_only(const char* from, const char* to, folder_state& folder) {
   if (folder.way == rename_way::no_exclusive || folder.way == rename_way::check)
     if (const int error = take_folder_lock(folder)) return error;
   const signals_held signals;
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
-    error = rename_exclusive(from, temp.c_str(), folder);
-    if (error > 0 || error == TOLD) continue;
-    wait_for_the_old_spelling_to_go(to);
-    error = rename_exclusive(temp.c_str(), to, folder);
-    if (error > 0 && rename_exclusive(temp.c_str(), from, folder) != 0) {
-      say(("The file is now named \"" + temp + "\".").c_str());
-      error = TOLD;
-    }
-    break;
+  made_name temp;
+  int error = temp.make_own(
+      made_kind::moved, "tagnix", ".ren",
+      [&](const char* name) {
+        const int e = rename_exclusive(from, name, folder);
+        // After an unsure link the file is looked for by the next step.
+        return e == UNSURE ? 0 : e;
+      },
+      from);
+  if (error != 0) return error;
+  wait_for_the_old_spelling_to_go(to);
+  error = rename_exclusive(temp.path(), to, folder);
+  if (error > 0 && rename_exclusive(temp.path(), from, folder) != 0) {
+    say(("The file is now named \"" + std::string(temp.path()) + "\".").c_str());
+    error = TOLD;
   }
+  // Renamed, put back, or told where it is.
+  temp.forget();
   return error;
 }
 
