@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one fuzz target built by fuzz/build.sh: fuzz/run.sh strip|listing|interpreter_text|ren_log
+# Runs one fuzz target built by the fuzz preset (cmake --preset fuzz &&
+# cmake --build --preset fuzz): fuzz/run.sh strip|listing|interpreter_text|ren_log
 # [libFuzzer options]. New inputs go to build/fuzz/corpus-TARGET, which starts
 # from the seeds in fuzz/seeds/TARGET and, for strip, every real name of the
 # corpus (.ci/lib.sh) when it is there. A finding lands in build/fuzz/.
