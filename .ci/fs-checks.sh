@@ -193,6 +193,8 @@ run_checks() {
   setup=$1
   G=$(echo G | spell)
   shift 4
+  [ "$(field "$setup" clients)" = "$([ -n "$at2" ] && echo 2 || echo 1)" ] ||
+    { echo "FAIL $setup: the table's clients are not the mounts made" && failures=$((failures + 1)); }
   if [ -n "$each" ]; then
     mkdir "$at/each"
     # shellcheck disable=SC2086 # the command's words

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# What .ci/realfs.sh and .ci/netfs.sh share besides their checks: the table of setups (.ci/filesystems.txt), the scratch folder, and
-# the starting and stopping of servers and mounts. Sourced by
-# .ci/fs-checks.sh, never run.
+# What .ci/realfs.sh and .ci/netfs.sh share besides their checks: the table
+# of setups (.ci/filesystems.txt), the scratch folder, and the starting and
+# stopping of servers and mounts. Sourced by .ci/fs-checks.sh, never run.
 
 source .ci/lib.sh
 [ "$(id -u)" -eq 0 ] || fail "needs root (mounts, loop devices, servers)"
