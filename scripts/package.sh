@@ -39,7 +39,7 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+source .ci/lib.sh # the version
 
 # Without git, or outside a clone, the day of the newest release in
 # CHANGELOG.md: a file's time would be the time it was unpacked.
