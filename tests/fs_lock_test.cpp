@@ -150,6 +150,7 @@ TEST_F(FolderLock, ASignalEndsAWaitForTheLock) {
        "held by process 4242 on elsewhere"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.held_by);
     ASSERT_NO_FATAL_FAILURE(mount(c.options));
     touch("[G] a [x264].mkv", "A");
     const bool advisory = c.said.starts_with("Waiting for another");

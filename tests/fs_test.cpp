@@ -166,6 +166,7 @@ TEST_F(OnTestFs, OpensAListingAgainAfterENOENT) {
     bool located;
   } cases[] = {{"3", true}, {"1000", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.refusals) + " refused opens");
     ASSERT_NO_FATAL_FAILURE(
         mount(testfs::options_of("ExclusiveRename", {std::string("--enoent-on-open=") + c.refusals})));
     touch("[G] a.mkv", "A");

@@ -24,6 +24,7 @@ const std::string BOOT = "6a1f0d2e-1111-4000-8000-000000000000";
 TEST(LockHolder, ANameReadsBackAsTheHolderItNames) {
   // A machine's name is the rest of the name, whatever it holds.
   for (const lock_holder& h : {holder("nas", BOOT, 42, 123456), holder("a_start-1_boot-x", "", 7, 0)}) {
+    SCOPED_TRACE(holder_name(h));
     const std::optional<lock_holder> read = read_holder(holder_name(h));
     ASSERT_TRUE(read) << holder_name(h);
     EXPECT_EQ(read->machine, h.machine);
@@ -57,8 +58,10 @@ TEST(LockHolder, OnlyALockOfThisMachineWhoseProcessIsGoneIsTakenOver) {
       {holder("here", "", 42, 400), std::nullopt, false},    // a machine without a boot id is never sure
       {holder("here", BOOT, 100, 500), std::nullopt, false}, // this run's own
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(holder_name(c.held));
     EXPECT_EQ(left_by_gone_process(c.held, self, c.running), c.take_over) << holder_name(c.held);
+  }
   lock_holder no_boot = self;
   no_boot.boot.clear();
   EXPECT_FALSE(left_by_gone_process(holder("here", "", 42, 400), no_boot, std::nullopt));
