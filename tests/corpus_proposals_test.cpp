@@ -22,7 +22,9 @@ std::vector<std::string> lines_of(const char* path) {
 }
 
 std::string shown(const std::optional<std::string>& proposal) {
-  return proposal ? "\"" + escaped(*proposal) + "\"" : "no proposal";
+  if (!proposal) return "no proposal";
+  std::string text(1, '"');
+  return text.append(escaped(*proposal)).append(1, '"');
 }
 
 TEST(CorpusProposals, TheEngineMakesEveryProposalOfTheFile) {
