@@ -13,10 +13,15 @@
 // runs, standard error included. A line that begins with the prompt shows the
 // answer typed there: the rest of the line, typed once the prompt is shown,
 // and echoed by the terminal as it is on screen.
+//
+// A table right after the marker line `<!-- example proposals -->` shows
+// proposals: in each row, the first two cells are a file name and the name
+// that tagnix proposes for it, each in backquotes.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -41,10 +46,49 @@ struct example {
   std::vector<example_block> blocks;
 };
 
+struct example_proposal {
+  std::size_t line = 0; // the README's line of the row, from 1
+  std::string name, proposed;
+};
+
 struct readme_examples {
   std::vector<example> examples;
+  std::vector<example_proposal> proposals;
   std::vector<std::string> problems; // markers that mark no runnable block
 };
+
+// The text of a cell that is one code span, or none.
+inline std::optional<std::string> code_cell(std::string_view cell) {
+  while (!cell.empty() && cell.front() == ' ') cell.remove_prefix(1);
+  while (!cell.empty() && cell.back() == ' ') cell.remove_suffix(1);
+  if (cell.size() < 2 || cell.front() != '`' || cell.back() != '`') return std::nullopt;
+  cell = cell.substr(1, cell.size() - 2);
+  if (cell.find('`') != std::string_view::npos) return std::nullopt;
+  return std::string(cell);
+}
+
+// The rows of the table that begins at `lines[first]`: a header, a separator,
+// then the rows up to the first line that is no row. Returns the line after
+// the table.
+inline std::size_t table_proposals(const std::vector<std::string>& lines, std::size_t first, readme_examples& found) {
+  std::size_t at = first;
+  for (; at < lines.size() && lines[at].starts_with("|"); ++at) {
+    if (at < first + 2) continue; // the header and the separator
+    const std::string& row = lines[at];
+    const std::size_t second = row.find('|', 1), third = row.find('|', second + 1);
+    const std::optional<std::string> name = code_cell(std::string_view(row).substr(1, second - 1));
+    const std::optional<std::string> proposed =
+        third == std::string::npos ? std::nullopt
+                                   : code_cell(std::string_view(row).substr(second + 1, third - second - 1));
+    if (!name || !proposed) {
+      found.problems.push_back("line " + std::to_string(at + 1) + ": a row without a name and a proposal in code");
+      continue;
+    }
+    found.proposals.push_back({at + 1, *name, *proposed});
+  }
+  if (at < first + 3) found.problems.push_back("line " + std::to_string(first) + ": no table after the marker");
+  return at;
+}
 
 inline readme_examples examples_in(const std::string& readme, std::string_view prompt) {
   std::vector<std::string> lines;
@@ -61,6 +105,10 @@ inline readme_examples examples_in(const std::string& readme, std::string_view p
       continue;
     }
     std::string_view words = marker.substr(open.size(), marker.size() - open.size() - close.size());
+    if (words == "proposals") {
+      i = table_proposals(lines, i + 1, found);
+      continue;
+    }
     example_block block{.line = i + 1};
     const std::size_t colon = words.find(": ");
     if (colon != std::string_view::npos) {

@@ -34,6 +34,21 @@ TEST(ReadmeExamples, EveryMarkerMarksABlockThatRuns) {
   EXPECT_GE(readme().examples.size(), 2u);
 }
 
+// Each row of a marked table, looked up alone in a folder that holds it:
+// tagnix shows the proposal of the row, or that there is nothing to do.
+using ReadmeTable = Folder;
+
+TEST_F(ReadmeTable, EveryRowIsWhatTagnixProposes) {
+  ASSERT_GE(readme().proposals.size(), 7u);
+  for (const example_proposal& row : readme().proposals) {
+    SCOPED_TRACE("README.md line " + std::to_string(row.line) + ": " + row.name);
+    touch(row.name);
+    const outcome r = run({row.name});
+    EXPECT_EQ(r.out, row.name == row.proposed ? nothing_to_do(row.name) : asked(row.name, row.proposed));
+    fs::remove(work_ / row.name);
+  }
+}
+
 class ReadmeExample : public Folder, public testing::WithParamInterface<std::string> {};
 
 TEST_P(ReadmeExample, ShowsWhatTheReadmeShows) {
