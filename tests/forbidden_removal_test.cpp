@@ -64,6 +64,7 @@ TEST_F(AppendOnly, NoRunLeavesAFileOfItsOwn) {
       {{"mkv", "m"}, ""},
   };
   for (const auto& r : runs) {
+    SCOPED_TRACE("run " + std::to_string(&r - runs + 1) + ": " + testing::PrintToString(r.words));
     const outcome o = run(r.words, "y\ny\n");
     EXPECT_EQ(o.out, r.out) << r.words[0];
     EXPECT_EQ(o.err, DENIED) << r.words[0];

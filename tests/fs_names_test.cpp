@@ -3,6 +3,7 @@
 #include <map>
 
 #include "testfs/fixture.h"
+#include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // A limit above 255 bytes, as smbnetfs reports, is no file system's: a name
 // over 255 bytes is refused before any call, whose server would fail it.
 TEST_F(OnTestFs, RefusesANameOverTheLongestAnyFolderKeeps) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--name-max=255", "--reported-name-max=4096"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("SmbShare", {"--name-max=255", "--reported-name-max=4096"})));
   const std::string name = "[G]" + std::string(252, 'a'), proposed = std::string(252, 'a') + " [G]";
   touch(name, "long");
   const outcome r = run({name}, "y\n");
@@ -28,18 +29,19 @@ TEST_F(OnTestFs, RefusesANameThatTheFolderWouldNotList) {
     const char* to;
     bool refused;
   } cases[] = {
-      {{"--smb-rename", "--no-links", "--short-trailing"}, "a.mkv.", true},
-      {{"--smb-rename", "--no-links", "--short-trailing"}, "plain. ", true},
-      {{"--short-trailing"}, "a.mkv", false},
-      {{"--smb-rename", "--no-links"}, "a.mkv.", false},
-      {{}, "plain. ", false},
+      {testfs::options_of("SmbShare", {"--short-trailing"}), "a.mkv.", true},
+      {testfs::options_of("SmbShare", {"--short-trailing"}), "plain. ", true},
+      {testfs::options_of("ExclusiveRename", {"--short-trailing"}), "a.mkv", false},
+      {testfs::options_of("SmbShare"), "a.mkv.", false},
+      {testfs::options_of("ExclusiveRename"), "plain. ", false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + " to \"" + c.to + "\"");
     ASSERT_NO_FATAL_FAILURE(mount(c.options));
     touch("a [x264].mkv", "A");
-    EXPECT_EQ(ren_here("a [x264].mkv", c.to), c.refused ? BAD_NAME : "") << c.to;
+    EXPECT_EQ(ren_here("a [x264].mkv", c.to), c.refused ? BAD_NAME : "");
     const std::string now = c.refused ? "a [x264].mkv" : c.to;
-    EXPECT_EQ(files(), (std::map<std::string, std::string>{{now, "A"}})) << c.to;
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{now, "A"}}));
     testfs::stop(fs_);
     fs::remove(backing_ / now);
   }

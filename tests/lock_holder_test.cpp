@@ -28,6 +28,7 @@ const std::string BOOT = "6a1f0d2e-1111-4000-8000-000000000000";
 TEST(LockHolder, ANameReadsBackAsTheHolderItNames) {
   // A machine's name is the rest of the name, whatever it holds.
   for (const lock_holder& h : {holder("nas", BOOT, 42, 123456), holder("a_start-1_boot-x", "", 7, 0)}) {
+    SCOPED_TRACE(holder_name(h));
     const std::optional<lock_holder> read = read_holder(holder_name(h));
     ASSERT_TRUE(read) << holder_name(h);
     EXPECT_EQ(read->machine, h.machine);
@@ -63,7 +64,9 @@ TEST(LockHolder, APlantedNameShowsNoByteOfItsOwn) {
       {"a machine with control bytes", "holder_pid-7_start-1_boot-b_pidns-1_since-20261225T231005Z_machine-" + fake},
       {"a boot id that is none", "holder_pid-7_start-1_boot-" + fake + "_pidns-1_since-20261225T231005Z_machine-nas"},
       {"a namespace that is none", "holder_pid-7_start-1_boot-b_pidns-" + fake + "_since-20261225T231005Z_machine-nas"},
-      {"a machine beyond ASCII", "holder_pid-7_start-1_boot-b_pidns-1_since-20261225T231005Z_machine-n\xC2\x9B" "2J"},
+      {"a machine beyond ASCII",
+       "holder_pid-7_start-1_boot-b_pidns-1_since-20261225T231005Z_machine-n\xC2\x9B"
+       "2J"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,8 +104,10 @@ TEST(LockHolder, OnlyALockOfThisMachineWhoseProcessIsGoneIsTakenOver) {
       {holder("here", BOOT, 42, 400, "4026532000"), std::nullopt, false}, // another PID namespace
       {holder("here", BOOT, 42, 400, ""), std::nullopt, false},           // one that names none
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(holder_name(c.held));
     EXPECT_EQ(left_by_gone_process(c.held, self, c.running), c.take_over) << holder_name(c.held);
+  }
   EXPECT_TRUE(is_self(self, self));
   EXPECT_FALSE(is_self(holder("here", BOOT, 100, 300), self));
   lock_holder no_boot = self;

@@ -80,7 +80,10 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
        "\na -> b\n" + PROMPT + "ren \"a\" \"b\"\n\nc -> d\n" + PROMPT + "ren \"c\" \"d\"\n",
        {{3, {"a", "b"}, ""}, {6, {"c", "d"}, ""}}},
   };
-  for (const log_case& c : cases) EXPECT_EQ(renames(c.log), c.expected) << c.what;
+  for (const log_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(renames(c.log), c.expected) << c.what;
+  }
 }
 
 // What each interpreter says where it does not rename: a device name (CON,
@@ -103,7 +106,9 @@ TEST(Renames, KnowsEveryInterpretersRefusal) {
       "The system cannot find the file specified.",
   };
   for (const std::string message : messages) {
+    SCOPED_TRACE(testing::PrintToString(message));
     for (const char* eol : {"\n", "\r\n"}) {
+      SCOPED_TRACE(std::string_view(eol) == "\n" ? "line feeds" : "carriage returns and line feeds");
       const std::string log = eol + std::string("a [1F].mkv -> a.mkv") + eol + PROMPT + REN_AB + eol + message + eol;
       EXPECT_EQ(renames(log), (std::vector<logged_rename>{{3, {"a [1F].mkv", "a.mkv"}, message}})) << message;
     }
@@ -131,7 +136,10 @@ TEST(Renames, CountsNothingTagnixOnlyDisplayed) {
       {"the prompt at the log's start", PROMPT + REN_AB + "\n"},
       {"a ren in other letter case", "\na [1F].mkv -> a.mkv\n" + PROMPT + "REN \"a [1F].mkv\" \"a.mkv\"\n"},
   };
-  for (const auto& [what, log] : logs) EXPECT_TRUE(renames(log).empty()) << what;
+  for (const auto& [what, log] : logs) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(renames(log).empty()) << what;
+  }
 }
 
 // The "Could not locate" messages of a looked-up word that holds line breaks
@@ -155,6 +163,7 @@ TEST(Renames, SkipsALookupMessageWholeWhateverItsWordHolds) {
   const std::string real = "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n";
   const auto count_lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
   for (const auto& [what, word] : words) {
+    SCOPED_TRACE(what);
     // CR LF where the whole log is written so, as by the Windows build.
     const bool crlf = word.find("\r\n") != std::string::npos;
     const std::string nl = crlf ? "\r\n" : "\n";
@@ -165,6 +174,7 @@ TEST(Renames, SkipsALookupMessageWholeWhateverItsWordHolds) {
     std::string opened =
         "Could not locate file using:  dir /b \"" + word + closing + nl + "  (could not open tagnix.tmp)";
     for (const std::string& message : {with, trace, "filename:  " + word + nl + opened, opened + with}) {
+      SCOPED_TRACE(testing::PrintToString(message));
       std::string tail;
       for (char c : real) {
         if (crlf && c == '\n') tail.push_back('\r');
@@ -189,6 +199,7 @@ TEST(Renames, ReadsAHugeLineInOnePass) {
 
 TEST(FolderLine, CarriesAnyPathOnOneLine) {
   for (const std::string path : {"/v/Show", "/v/a \"b\" \\c", "/v/Season\n01\r", "C:\\Videos\\Show", "/"}) {
+    SCOPED_TRACE(testing::PrintToString(path));
     const std::string line = folder_line(path);
     EXPECT_EQ(line.find('\n'), std::string::npos) << path;
     EXPECT_EQ(folder_of(line), path) << line;
@@ -259,7 +270,10 @@ TEST(LogText, ConvertsWhatPowerShellWrites) {
        "a\xEF\xBB\xBF"},
       {"nothing", "", ""},
   };
-  for (const auto& [what, raw, expected] : cases) EXPECT_EQ(log_text(raw), expected) << what;
+  for (const auto& [what, raw, expected] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(log_text(raw), expected) << what;
+  }
 }
 
 struct resolve_case {
@@ -289,6 +303,7 @@ TEST(Resolve, JudgesTheFolder) {
        verdict::already_back},
   };
   for (const resolve_case& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::set<std::string>& stored = c.stored.empty() ? c.folder : c.stored;
     const folder_view folder{[&](std::string_view n) { return c.folder.contains(std::string(n)); },
                              [&](std::string_view a, std::string_view b) {
