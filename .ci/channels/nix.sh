@@ -16,7 +16,7 @@ expr=$(realpath "$1") tarball=$(realpath "$2")
 nix-instantiate --parse "$expr" >/dev/null || fail "nix-instantiate cannot parse $expr"
 # The expression's hash, read with a stand-in that hands back what
 # fetchurl is given.
-sri=$(nix-instantiate --eval --strict -E "(import $expr {
+sri=$(nix-instantiate --eval --strict -E "(import (/. + \"$expr\") {
   lib = { licenses.mit = { }; platforms.unix = [ ]; };
   stdenv.mkDerivation = f: f { version = \"\"; };
   fetchurl = args: args;
@@ -27,12 +27,9 @@ given=$(base64 -d <<<"${sri#sha256-}" | od -An -v -tx1 | tr -d ' \n')
 actual=$(nix-hash --type sha256 --flat "$tarball")
 [ "$given" = "$actual" ] || fail "the source hash is $given, and nix-hash gives $actual"
 
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 nix-build --no-out-link --quiet --option sandbox false --option build-users-group '' --option substituters '' \
-  -E "(import $here/nixpkgs.nix { sources = $(dirname "$tarball"); }).callPackage $expr { }" \
-  >"${TMPDIR:-/tmp}/nix-build.$$.log" 2>&1 || {
-  tail -n 30 "${TMPDIR:-/tmp}/nix-build.$$.log" >&2
-  rm -f "${TMPDIR:-/tmp}/nix-build.$$.log"
-  fail "nix-build of $expr failed"
-}
-rm -f "${TMPDIR:-/tmp}/nix-build.$$.log"
+  -E "(import (/. + \"$here/nixpkgs.nix\") { sources = /. + \"$(dirname "$tarball")\"; }).callPackage (/. + \"$expr\") { }" >"$log" 2>&1 ||
+  fail "nix-build of $expr failed: $(tail -n 30 "$log")"
 echo "nix.sh: package.nix parsed, its hash checked, built and its install check passed"
