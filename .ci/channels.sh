@@ -28,6 +28,13 @@ source_tarball=$packages/tagnix-$version.tar.gz
 # Debian's python, which has python3-jsonschema and python3-yaml.
 python=/usr/bin/python3
 
+echo "== the templates hold no version and no URL of the project's own"
+# They come from CMakeLists.txt alone; the schema lines name the schemas.
+if grep -rnE -e "(^|[^0-9.])${version//./\\.}([^0-9]|$)" -e 'https?://' packaging --exclude=fill.sh |
+  grep -v ':1:# yaml-language-server: \$schema=https://aka\.ms/winget-manifest\.'; then
+  fail "a template of packaging/ writes the version or a URL itself"
+fi
+
 echo "== the templates filled from the packages"
 bash packaging/fill.sh "$packages"
 filled=$packages/channels
