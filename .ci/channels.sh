@@ -96,7 +96,7 @@ refused check_windows scoop/bucket/tagnix.json '0,/"hash": "[0-9a-f]/s//"hash": 
 refused check_windows scoop/bucket/tagnix.json 's|/v\$version/|/$version/|' "autoupdate's url"
 refused check_brew homebrew/Formula/tagnix.rb '0,/^  end$/{//d}' "syntax error"
 refused check_brew homebrew/Formula/tagnix.rb 's/sha256 "[0-9a-f]/sha256 "X/' "is not the tarball's"
-refused check_brew homebrew/Formula/tagnix.rb 's/bash_completion.install/bash_completions.install/' "bash_completions"
+refused check_brew homebrew/Formula/tagnix.rb 's/^  homepage /  home_page /' "home_page"
 refused aur_broken aur/tagnix/PKGBUILD 's/^pkgrel=1$/pkgrel=2/' ".SRCINFO is not what makepkg --printsrcinfo makes"
 refused aur_broken "aur/tagnix/PKGBUILD aur/tagnix/.SRCINFO" "s/[0-9a-f]\{64\}/$(printf '0%.0s' {1..64})/" \
   "makepkg --verifysource refuses the source"
