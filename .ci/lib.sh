@@ -21,6 +21,10 @@ fail() {
 version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in project() of CMakeLists.txt"
 
+# setting NAME: the value of set(NAME "VALUE") on a line of its own in
+# CMakeLists.txt (the home page, the contact, the release URL), or empty.
+setting() { sed -n "s/^set($1 \"\\([^\"]*\\)\")\$/\\1/p" "$repo/CMakeLists.txt"; }
+
 # The corpus of real release names, one a line: by default beside the source
 # tree, as CMakeLists.txt also finds it; TAGNIX_CORPUS names another.
 corpus=${TAGNIX_CORPUS:-$repo/../shared/corpus/names.txt}

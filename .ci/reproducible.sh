@@ -59,7 +59,7 @@ for package in "$one"/*; do
   (cd "$one" && sha256sum --strict -c "${package##*/}.sha256") || fail "${package##*/}.sha256 does not check"
   artefacts=$((artefacts + 1))
 done
-[ "$artefacts" = 6 ] || fail "$artefacts artefacts, not 6: $(ls "$one")"
+[ "$artefacts" = 7 ] || fail "$artefacts artefacts, not 7: $(ls "$one")"
 
 epoch=$(git log -1 --format=%ct)
 for tarball in "$one"/*.tar.gz; do

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "cli.h"
+#include "identity.h"
 #include "platform/platform.h"
 #include "tags/tags.h"
 
@@ -24,9 +25,7 @@ constexpr const char* USAGE =
     "response before renaming.  This program is and will probably forever remain\n"
     "to be a work-in-progress as file naming is constantly changing.\n"
     "\n"
-    "Creates or overwrites two temp files:  tagnix.tmp, tagnix2.tmp\n"
-    "Get it from the tagnix source repository, where it is built and released.\n"
-    "Discuss it on the issue tracker of the tagnix source repository.\n";
+    "Creates or overwrites two temp files:  tagnix.tmp, tagnix2.tmp\n" TAGNIX_GET_IT TAGNIX_DISCUSS_IT;
 
 } // namespace
 
