@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "identity.h"
 
 namespace tagnix::e2e {
 

@@ -2,12 +2,14 @@
 #include <new>
 
 #include "cli.h"
-#include "identity.h"
 #include "platform/platform.h"
 #include "tags/tags.h"
 
 #ifndef TAGNIX_VERSION
 #error "TAGNIX_VERSION comes from project() in CMakeLists.txt"
+#endif
+#ifndef TAGNIX_GET_IT
+#error "TAGNIX_GET_IT and TAGNIX_DISCUSS_IT come from cmake/identity.cmake"
 #endif
 
 namespace {
