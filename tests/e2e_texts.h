@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace tagnix::e2e {
 
 inline const std::string PROMPT = "rename (y, default = n):  ";
