@@ -23,9 +23,10 @@ inline std::string already_back(int line, const std::string& from, const std::st
          from + "\" is not.\n";
 }
 // The last line on standard error.
-inline std::string summary(int taken_back, int left_alone, int back, int not_found) {
-  return "tagnix-undo: " + std::to_string(taken_back) + " taken back, " + std::to_string(left_alone) + " left alone, " +
-         std::to_string(back) + " already back, " + std::to_string(not_found) + " not found.\n";
+inline std::string summary(int taken_back, int declined, int left_alone, int back, int not_found) {
+  return "tagnix-undo: " + std::to_string(taken_back) + " taken back, " + std::to_string(declined) + " declined, " +
+         std::to_string(left_alone) + " left alone, " + std::to_string(back) + " already back, " +
+         std::to_string(not_found) + " not found.\n";
 }
 inline std::string taken(int line, const std::string& from, const std::string& to) {
   return proposal(from, to) + left_alone(line, "\"" + to + "\" already exists.");
@@ -66,11 +67,11 @@ inline std::string undo_usage(const std::string& version) {
          "prints one for the current folder, and the renames after it in LOG are\n"
          "taken back in that folder.\n"
          "\n"
-         "At the end, standard error tells how many renames were taken back, left\n"
-         "alone, found back already and not found.\n"
+         "At the end, standard error tells how many renames were taken back,\n"
+         "declined, left alone, found back already and not found.\n"
          "\n"
-         "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
-         "2 when LOG cannot be read.\n";
+         "Exit status: 0 when every line was taken back, declined or found back,\n"
+         "1 when any was left alone or not found, 2 when LOG cannot be read.\n";
 }
 
 } // namespace tagnix::undo_e2e

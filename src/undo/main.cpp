@@ -38,11 +38,11 @@ constexpr const char* USAGE =
     "prints one for the current folder, and the renames after it in LOG are\n"
     "taken back in that folder.\n"
     "\n"
-    "At the end, standard error tells how many renames were taken back, left\n"
-    "alone, found back already and not found.\n"
+    "At the end, standard error tells how many renames were taken back,\n"
+    "declined, left alone, found back already and not found.\n"
     "\n"
-    "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
-    "2 when LOG cannot be read.\n";
+    "Exit status: 0 when every line was taken back, declined or found back,\n"
+    "1 when any was left alone or not found, 2 when LOG cannot be read.\n";
 
 constexpr int ALL_HANDLED = 0;
 constexpr int SOME_LEFT_ALONE = 1;
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   }
 
   platform::console_begin();
-  std::size_t taken_back = 0, left_alone = 0, already_back = 0, not_found = 0;
+  std::size_t taken_back = 0, declined = 0, left_alone = 0, already_back = 0, not_found = 0;
   int status = ALL_HANDLED;
   answers input;
   // Renames of other folders, told by folder lines, are taken back there;
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         ++taken_back;
         break;
       case undo::outcome::declined:
-        ++left_alone;
+        ++declined;
         break;
       case undo::outcome::left_alone:
         ++left_alone;
@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
     status = BAD_LOG;
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu left alone, %zu already back, %zu not found.\n", taken_back,
-               left_alone, already_back, not_found);
+  std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu declined, %zu left alone, %zu already back, %zu not found.\n",
+               taken_back, declined, left_alone, already_back, not_found);
   platform::console_end();
   return status;
 }
