@@ -159,6 +159,17 @@ for name in tagnix tagnix-undo; do
   [ ! -s "$tmp/man" ] || fail "man warns on $name.1: $(cat "$tmp/man")"
   grep -q "^EXIT STATUS" "$tmp/page.txt" || fail "man rendered no EXIT STATUS section of $name.1"
 done
+# The folder's lock in tagnix's page: its file, the locks' two parts, and
+# every message it gives, each as the program's source spells it.
+MANWIDTH=10000 man -l "$prefix/share/man/man1/tagnix.1" 2>/dev/null | sed 's/  */ /g' >"$tmp/tagnix.txt"
+section() { sed -n "/^$1\$/,/^[A-Z]/p" "$tmp/tagnix.txt"; }
+section FILES | grep -q '^ *\.tagnix\.lock$' || fail "tagnix.1: FILES names no .tagnix.lock"
+section SAFETY | grep -q 'on one machine or on several' || fail "tagnix.1: SAFETY lets only one machine's runs take turns"
+for message in "Waiting for another program that holds the folder's lock." "Waiting for the folder's lock .tagnix.lock," \
+  "Took over the folder's lock .tagnix.lock from" "The folder's lock .tagnix.lock cannot be removed:"; do
+  section DIAGNOSTICS | grep -qF "$message" || fail "tagnix.1: DIAGNOSTICS lacks: $message"
+  grep -rqF "${message%% .tagnix.lock*}" src/platform || fail "src/platform no longer says: $message"
+done
 
 echo "== the licence and the .deb's copyright file"
 # The copyright file is machine-readable, and its licence text is LICENSE's.
