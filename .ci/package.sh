@@ -84,9 +84,13 @@ cmake --install build/release --prefix "$tmp/second" >/dev/null
 } | sort >"$tmp/listed-expected"
 sort build/release/installed_files.txt | diff -u "$tmp/listed-expected" - ||
   fail "build/release/installed_files.txt does not list both installs alone"
-xargs rm <build/release/installed_files.txt
-[ -z "$(find "$prefix" "$tmp/second" -type f)" ] || fail "xargs rm < installed_files.txt left files"
-rm -f build/release/installed_files.txt
+# The README's two lines of removal, as written: no file and no folder of
+# either prefix stays, since both were new.
+mapfile -t removal < <(sed -n '/^### From source$/,/^## /p' README.md | grep -E '^(xargs rm|sort -r) .*installed_')
+[ "${#removal[@]}" = 2 ] || fail "README.md: the source install's removal is not two lines: ${removal[*]}"
+for line in "${removal[@]}"; do bash -c "$line" || fail "the README's removal failed: $line"; done
+[ ! -e "$prefix" ] && [ ! -e "$tmp/second" ] || fail "the README's removal left: $(find "$prefix" "$tmp/second")"
+rm -f build/release/installed_files.txt build/release/installed_folders.txt
 HOME=$home cmake --install build/release --prefix "$home/.local" >/dev/null
 
 echo "== the before and after names of the README and the manual page"
@@ -277,6 +281,14 @@ dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >
 try_rename "$tmp/deb-run" "$root/usr/bin/tagnix" "$root/usr/bin/tagnix-undo"
 cmp "$root/usr/share/doc/tagnix/copyright" doc/debian/copyright || fail "the .deb's copyright file is not ours"
 grep -q "^tagnix $version" "$root/usr/share/doc/tagnix/README" || fail "the .deb's README is not for $version"
+# The README's compinit line lets zsh find the .deb's completion.
+compinit_line=$(sed -n '/^### Debian and Ubuntu: the .deb$/,/^### /p' README.md | grep -E '^echo .*compinit.*zshrc$')
+[ -n "$compinit_line" ] || fail "README.md: the .deb section has no compinit line for ~/.zshrc"
+mkdir "$tmp/zsh-home"
+HOME=$tmp/zsh-home bash -c "$compinit_line"
+[[ $(HOME=$tmp/zsh-home ZDOTDIR=$tmp/zsh-home zsh -ic "fpath=('$root/usr/share/zsh/vendor-completions' \$fpath); \
+  source ~/.zshrc; print -r -- \${_comps[tagnix]}" 2>/dev/null) == *_tagnix ]] ||
+  fail "zsh finds no completion of the .deb after the README's compinit line"
 mandb -q "$root/usr/share/man"
 apropos -M "$root/usr/share/man" rename | grep -q '^tagnix (1) ' || fail "apropos rename does not find tagnix"
 for page in "tagnix:tagnix - rename video files to tidy the bracketed tags in their names" "tagnix-undo:tagnix-undo - take back the renames"; do

@@ -399,6 +399,13 @@ TEST_F(Undo, TakesBackATreeOfFoldersFromOneLog) {
     after_tagnix[new_name] = old_name;
   }
   ASSERT_EQ(tree(), after_tagnix);
+  // Only the folders that hold videos are entered, and each is left without
+  // listing files.
+  const std::string log = slurp((work_ / "tagnix.log").string());
+  EXPECT_EQ(occurrences(log, "tagnix-undo: folder \""), 3u) << log;
+  EXPECT_EQ(occurrences(log, "Could not locate"), 0u) << log;
+  for (const auto& entry : fs::recursive_directory_iterator(work_))
+    EXPECT_FALSE(entry.path().filename() == "tagnix.tmp" || entry.path().filename() == "tagnix2.tmp") << entry.path();
 
   fs::create_directory(work_ / "elsewhere");
   const outcome undone =
