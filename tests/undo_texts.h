@@ -54,6 +54,8 @@ inline std::string version_line(const std::string& version) {
 inline std::string undo_usage(const std::string& version) {
   return version_line(version) +
          "usage:  tagnix-undo LOG\n"
+         "        tagnix-undo --last\n"
+         "        tagnix-undo --list\n"
          "\n"
          "LOG is saved output of tagnix with its standard error, for instance\n"
          "tagnix.log of\n"
@@ -66,6 +68,11 @@ inline std::string undo_usage(const std::string& version) {
          "  tagnix-undo --folder\n"
          "prints one for the current folder, and the renames after it in LOG are\n"
          "taken back in that folder.\n"
+         "\n"
+         "tagnix keeps a journal of its runs, each run's renames in a file of its\n"
+         "own, for the last 100 runs or 30 days. --last takes the newest run back,\n"
+         "from any folder; --list shows the kept runs, newest first, each with the\n"
+         "file to give as LOG. TAGNIX_JOURNAL=off keeps tagnix from writing it.\n"
          "\n"
          "At the end, standard error tells how many renames were taken back,\n"
          "declined, left alone, found back already and not found.\n"

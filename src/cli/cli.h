@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dialogue/dialogue.h"
+#include "journal/journal.h"
 #include "platform/platform.h"
 
 namespace tagnix {
@@ -13,6 +14,7 @@ namespace tagnix {
 struct session {
   platform::lookup_listing lookup;
   answers input;
+  journal::writer journal;
 };
 
 // Looks `name` up in the current folder, shows the proposed name, asks, and

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     platform::say_out_of_memory();
   }
+  journal::close(run.journal);
   platform::flush_listing(run.lookup);
   platform::close_listing(run.lookup);
   output_flushed();

@@ -50,7 +50,8 @@ void review_file(std::string_view name, session& run) {
   // earlier in the buffer, whose bytes are dropped, fails the flush too.
   if (!output_flushed()) return;
   const std::string_view names[] = {name, proposed};
-  platform::run_ren({verb::ren, names, {}}, run.lookup);
+  journal::before_rename(run.journal, name, proposed);
+  journal::after_rename(run.journal, platform::run_ren({verb::ren, names, {}}, run.lookup));
 }
 
 } // namespace tagnix

@@ -69,13 +69,15 @@ bool run_dir(const command& c, directory_listing& listing);
 
 // Carries out a ren command in the folder of `learnt`'s lookups, by what
 // they have learnt of it (POSIX: its way to rename, the file the last
-// lookup found); its outcome is not reported but told on standard error, as
-// the interpreter would. A new name that no listing line could carry (a line
-// feed, a carriage return at its end) is refused.
-void run_ren(const command& c, lookup_listing& learnt);
+// lookup found); its outcome is told on standard error, as the interpreter
+// would. A new name that no listing line could carry (a line feed, a
+// carriage return at its end) is refused. Returns the refusal it told, or
+// nullptr when it told none (on Windows, where the interpreter tells its
+// own, nullptr but for the refusals of ren_refusal).
+const char* run_ren(const command& c, lookup_listing& learnt);
 
 // A ren on its own, learning nothing for later.
-void run_ren(const command& c);
+const char* run_ren(const command& c);
 
 // The message with which run_ren refuses `c` without trying it (a name with a
 // folder part, a listing file's name, a word no name can be), or nullptr

@@ -70,25 +70,26 @@ bool write_error(std::string_view text) {
 
 namespace {
 
-void ren_in(const command& c, folder_names& folder) {
+const char* ren_in(const command& c, folder_names& folder) {
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
-    return;
+    return refusal;
   }
-  ren(c, folder);
+  return ren(c, folder);
 }
 
 } // namespace
 
-void run_ren(const command& c, lookup_listing& learnt) {
+const char* run_ren(const command& c, lookup_listing& learnt) {
   if (!learnt.os) learnt.os.reset(new lookup_state);
-  ren_in(c, learnt.os->folder);
+  return ren_in(c, learnt.os->folder);
 }
 
-void run_ren(const command& c) {
+const char* run_ren(const command& c) {
   folder_names once;
-  ren_in(c, once);
+  const char* refusal = ren_in(c, once);
   close_folder(once);
+  return refusal;
 }
 
 std::size_t read_input(char* to, std::size_t size) {

@@ -90,6 +90,6 @@ void take_rest_from(listing_reader& reader, directory_state& directory, owned_fd
 
 // The ren command: renames inside the current folder, never over an existing
 // entry, by the way `folder` has learnt.
-void ren(const command& c, folder_names& folder);
+const char* ren(const command& c, folder_names& folder);
 
 } // namespace tagnix::platform

@@ -194,15 +194,17 @@ const char* ren_refusal(const command& c) {
   return interpreter_text(c) ? nullptr : SYNTAX;
 }
 
-void run_ren(const command& c, lookup_listing&) { run_ren(c); }
+const char* run_ren(const command& c, lookup_listing&) { return run_ren(c); }
 
-void run_ren(const command& c) {
+// The interpreter's own refusal reaches the console alone: nullptr then.
+const char* run_ren(const command& c) {
   std::fflush(stdout);
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
-    return;
+    return refusal;
   }
   interpret(wide(*interpreter_text(c)), false);
+  return nullptr;
 }
 
 void say_out_of_memory() { say(NO_MEMORY); }
