@@ -47,6 +47,26 @@ TEST_F(WineUndo, TakesBackALoggedRunExactly) {
   EXPECT_EQ(content("Café [x264].mkv"), "c");
 }
 
+// The journal under %LOCALAPPDATA%\tagnix: tagnix.exe answered y to every
+// question, and tagnix-undo.exe --last, from another folder, takes the run
+// back by the folder that its journal names; --list shows the run there.
+TEST_F(WineUndo, LastTakesBackTheNewestRunFromAnotherFolder) {
+  touch("[G] a [ABCD1234].mkv", "a");
+  touch("Café [x264].mkv", "c");
+  tagnix({"*.mkv"}, "y\ny\n");
+  ASSERT_EQ(entries(), (std::vector<std::string>{"Café.mkv", "a [G].mkv"}));
+  const fs::path run_folder = work_;
+  work_ = io_;
+  const outcome listed = undo({"--list"}, "");
+  const outcome r = undo({"--last"}, "y\ny\n");
+  work_ = run_folder;
+  EXPECT_NE(listed.out.find(", 2 renames in \""), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\\AppData\\Local\\tagnix\\"), std::string::npos) << listed.out;
+  EXPECT_NE(r.out.find(crlf(renamed("a [G].mkv", "[G] a [ABCD1234].mkv"))), std::string::npos) << r.out;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Café [x264].mkv", "[G] a [ABCD1234].mkv"}));
+  EXPECT_EQ(content("Café [x264].mkv"), "c");
+}
+
 TEST_F(WineUndo, NeverReplacesAFile) {
   touch("tagnix.log", crlf(logged("[G] a.mkv", "a [G].mkv")));
   touch("[G] a.mkv", "first");

@@ -61,12 +61,12 @@ unsigned number(std::string_view text) {
 
 std::string file_name(when at, unsigned long pid, unsigned attempt) {
   const civil c = civil_from(at.seconds);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u.%06lldZ-%lu", static_cast<long long>(c.year), c.month,
-                c.day, c.hour, c.minute, c.second, static_cast<long long>(at.micros), pid);
-  std::string name(text);
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name.append(ENDING);
+  char text[96];
+  const int n =
+      std::snprintf(text, sizeof text, "%04lld%02u%02uT%02u%02u%02u.%06lldZ-%lu", static_cast<long long>(c.year),
+                    c.month, c.day, c.hour, c.minute, c.second, static_cast<long long>(at.micros), pid);
+  if (attempt > 0 && n > 0) std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "-%u", attempt);
+  return std::string(text).append(ENDING);
 }
 
 std::optional<when> time_of(std::string_view name) {
