@@ -118,12 +118,13 @@ for ((i = 0; i + 1 < ${#pairs[@]}; i += 2)); do
 done
 
 echo "== the README's quick start, run"
-# The quick start's five lines, without their comments, are these; each runs
+# The quick start's six lines, without their comments, are these; each runs
 # as written, after the first (cd ~/Videos), in a folder of videos.
 mapfile -t quick < <(sed -n '/^## Quick start$/,/^> \*\*Common mistakes/p' README.md |
   sed -n '/^```$/,/^```$/p' | grep -v '^```$' | sed 's/ *#.*$//')
 printf '%s\n' 'cd ~/Videos' "tagnix '*.mkv' </dev/null" "tagnix '*.mkv' 2>&1 | tee -a tagnix.log" \
-  'tagnix-undo tagnix.log' 'rm -f tagnix.tmp tagnix2.tmp' | diff -u - <(printf '%s\n' "${quick[@]}") ||
+  'tagnix-undo tagnix.log' 'tagnix-undo --last' 'rm -f tagnix.tmp tagnix2.tmp' |
+  diff -u - <(printf '%s\n' "${quick[@]}") ||
   fail "README.md: the quick start is not the one that is run here"
 videos=$tmp/quick-home/Videos
 mkdir -p "$videos"
@@ -133,6 +134,7 @@ touch "$videos/$one" "$videos/$two"
 quick_run() { # line, its standard input
   HOME=$tmp/quick-home PATH="$prefix/bin:$PATH" bash -c "${quick[0]} && $1" <<<"$2" 2>&1
 }
+unset XDG_STATE_HOME TAGNIX_JOURNAL
 names() { (cd "$videos" && ls -- *.mkv); }
 before=$(names)
 out=$(quick_run "${quick[1]}" "")
@@ -143,8 +145,12 @@ quick_run "${quick[2]}" $'y\ny\n' >/dev/null
 [ "$(grep -c 'ren "' "$videos/tagnix.log")" = 2 ] || fail "the quick start's log: $(cat "$videos/tagnix.log")"
 quick_run "${quick[3]}" $'y\ny\n' >/dev/null
 [ -f "$videos/$one" ] && [ -f "$videos/$two" ] || fail "the quick start's undo did not rename back: $(names)"
+# Without a log: the journal's newest run, taken back from another folder.
+quick_run "yes y | tagnix '*.mkv' >/dev/null 2>&1 && cd / && ${quick[4]}" $'y\ny\n' >/dev/null
+[ -f "$videos/$one" ] && [ -f "$videos/$two" ] || fail "the quick start's --last did not rename back: $(names)"
+[ -d "$tmp/quick-home/.local/state/tagnix" ] || fail "no journal in ~/.local/state/tagnix"
 [ -f "$videos/tagnix.tmp" ] && [ -f "$videos/tagnix2.tmp" ] || fail "no listing files to remove: $(names)"
-quick_run "${quick[4]}" "" >/dev/null
+quick_run "${quick[5]}" "" >/dev/null
 [ ! -e "$videos/tagnix.tmp" ] && [ ! -e "$videos/tagnix2.tmp" ] || fail "the quick start's rm left: $(names)"
 
 # The manual's example of a word that is no pattern.
