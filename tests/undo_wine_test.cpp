@@ -140,6 +140,10 @@ TEST_F(WineUndo, TakesBackATreeOfFoldersFromOneLog) {
   touch("tree.cmd", "@echo off\r\nset PATH=" + folder + ";%PATH%\r\nset LOG=%CD%\\tagnix.log\r\n" + for_line + "\r\n");
   run({"/c", "tree.cmd"}, "y\n", {.binary = WINE_CMD});
   ASSERT_TRUE(exists("S/a/x [G].mkv")) << content("tagnix.log");
+  // Only the two folders with videos are entered, and left without listing files.
+  EXPECT_EQ(occurrences(content("tagnix.log"), "tagnix-undo: folder \""), 2u) << content("tagnix.log");
+  for (const char* listing : {"tagnix.tmp", "S/tagnix.tmp", "S/a/tagnix.tmp", "S/a/tagnix2.tmp", "S/b/tagnix2.tmp"})
+    EXPECT_FALSE(exists(listing)) << listing;
 
   const outcome r =
       run({"/c", "cd S\\b && " + folder + "\\tagnix-undo.exe ..\\..\\tagnix.log"}, "y\n", {.binary = WINE_CMD});
