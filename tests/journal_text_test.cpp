@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogue/dialogue.h"
 #include "journal/journal_text.h"
 #include "undo/folder_line.h"
 #include "undo/ren_log.h"
@@ -78,6 +79,11 @@ TEST(JournalText, IsALogThatTheUndoReads) {
   EXPECT_EQ(read[2].refusal, "A duplicate file name exists, or the file cannot be found.");
   for (const undo::logged_rename& r : read) EXPECT_EQ(undo::folder_of(r.folder), folder);
   EXPECT_TRUE(read[0].refusal.empty());
+  // Byte for byte what tagnix prints for a rename on a y.
+  for (const auto& [name, proposed] :
+       {std::pair<std::string, std::string>{"[G] a [1F].mkv", "a [G].mkv"}, {long_name + " [1F]", long_name}})
+    EXPECT_EQ(rename_record(name, proposed),
+              proposal(name, proposed) + std::string(PROMPT) + ren_line(name, proposed) + "\n");
 }
 
 } // namespace

@@ -20,8 +20,7 @@ when now() {
 }
 
 void give_up(writer& w) {
-  if (w.file >= 0) platform::close_journal(w.file);
-  w.file = -1;
+  platform::close_journal(w.file);
   w.given_up = true;
   w.pending.clear();
 }
@@ -34,10 +33,11 @@ bool open(writer& w) {
   const when at = now();
   for (const std::string& old : to_remove(platform::journal_names(place.folder), at))
     platform::remove_journal_file(platform::journal_path(place.folder, old));
-  for (unsigned attempt = 0; attempt < NAME_TRIES && w.file < 0; ++attempt)
-    w.file = platform::make_journal_file(
-        platform::journal_path(place.folder, file_name(at, platform::process_id(), attempt)));
-  if (w.file < 0) return false;
+  bool made = false;
+  for (unsigned attempt = 0; attempt < NAME_TRIES && !made; ++attempt)
+    made = platform::make_journal_file(
+        platform::journal_path(place.folder, file_name(at, platform::process_id(), attempt)), w.file);
+  if (!made) return false;
   w.pending = opening(here);
   return true;
 }
@@ -53,8 +53,8 @@ bool write_pending(writer& w) {
 void before_rename(writer& w, std::string_view name, std::string_view proposed) {
   if (w.given_up) return;
   try {
-    if (w.file < 0 && !open(w)) return give_up(w);
-    w.pending += rename_record(name, proposed);
+    if (w.file.fd < 0 && !open(w)) return give_up(w);
+    add_rename_record(w.pending, name, proposed);
     if (!write_pending(w)) give_up(w);
   } catch (const std::bad_alloc&) {
     give_up(w);
@@ -62,7 +62,7 @@ void before_rename(writer& w, std::string_view name, std::string_view proposed) 
 }
 
 void after_rename(writer& w, const char* refusal) {
-  if (w.file < 0 || !refusal) return;
+  if (w.file.fd < 0 || !refusal) return;
   try {
     w.pending += refusal_record(refusal);
   } catch (const std::bad_alloc&) {
@@ -71,10 +71,9 @@ void after_rename(writer& w, const char* refusal) {
 }
 
 void close(writer& w) {
-  if (w.file < 0) return;
+  if (w.file.fd < 0) return;
   write_pending(w);
   platform::close_journal(w.file);
-  w.file = -1;
 }
 
 kept kept_runs() {

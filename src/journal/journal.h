@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/journal_file.h"
+
 namespace tagnix::journal {
 
 // One run's journal, made at its first rename; the kept runs beyond the
 // limits of journal_text.h go then.
 struct writer {
-  int file = -1;
+  platform::journal_file file{};
   bool given_up = false; // no more is tried in this run
   std::string pending{}; // written before the next rename, and at the end
 };

@@ -26,13 +26,28 @@ bool make_journal_folder(const std::string& folder);
 // says so.
 bool journal_writable(const std::string& folder, std::string& why);
 
-// A file made new for this run alone (POSIX: O_EXCL, mode 0600): -1 when
-// the name is taken or nothing can be made.
-int make_journal_file(const std::string& path);
+// A run's file, open for writing at its end.
+struct journal_file {
+  int fd = -1;
+  // Linux: a shared mapping of the file's first `mapped` bytes, of which
+  // `used` are written; a store into it is in the operating system's hands
+  // at once, as a write would be, without a call per record.
+  char* view = nullptr;
+  std::size_t mapped = 0, used = 0;
+};
 
-// Writes all of `text` (false when it could not), and closes.
-bool write_journal(int file, std::string_view text);
-void close_journal(int file);
+// Makes `path` new for this run alone (POSIX: O_EXCL, mode 0600); false when
+// the name is taken or nothing can be made.
+bool make_journal_file(const std::string& path, journal_file& file);
+
+// Adds all of `text` to the file: when it returns true, the text is the
+// operating system's, so that it stays should the process be killed next.
+// False when it could not be written whole.
+bool write_journal(journal_file& file, std::string_view text);
+
+// Closes the file, cut to what was written (a file left by a run killed
+// before may end in NUL bytes, which no log reading takes for anything).
+void close_journal(journal_file& file);
 
 // The names in `folder`, and the removal of one of its files; silent.
 std::vector<std::string> journal_names(const std::string& folder);

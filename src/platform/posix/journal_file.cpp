@@ -3,8 +3,11 @@
 // both.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -40,9 +43,10 @@ journal_place journal_folder() {
 bool make_journal_folder(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  // The folders above as mkdir -p makes them, the journal's for the user alone.
+  // The folders above where missing, and the journal's, for the user alone
+  // (XDG_STATE_HOME is made so where it is missing).
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-    if (mkdir(folder.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return false;
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -58,16 +62,20 @@ bool journal_writable(const std::string& folder, std::string& why) {
   return false;
 }
 
-int make_journal_file(const std::string& path) {
+bool make_journal_file(const std::string& path, journal_file& file) {
   int fd;
-  while ((fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0 && errno == EINTR) {
+  while ((fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0 && errno == EINTR) {
   }
-  return fd;
+  file = {};
+  file.fd = fd;
+  return fd >= 0;
 }
 
-bool write_journal(int file, std::string_view text) {
+namespace {
+
+bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = write(file, text.data(), text.size());
+    const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
@@ -75,7 +83,72 @@ bool write_journal(int file, std::string_view text) {
   return true;
 }
 
-void close_journal(int file) { close(file); }
+#ifdef __linux__
+constexpr std::size_t FIRST_MAPPING = 256 * 1024;
+
+void unmap(journal_file& file) {
+  if (file.view) munmap(file.view, file.mapped);
+  file.view = nullptr;
+}
+
+// A larger mapping of the file, its blocks taken first: a store into a page
+// that the disk has no room for would end the process with SIGBUS. The new
+// pages are mapped at once, which costs far less than a fault on each.
+bool grow(journal_file& file, std::size_t needed) {
+  std::size_t size = std::max(file.mapped ? file.mapped * 2 : FIRST_MAPPING, needed);
+  size = (size + FIRST_MAPPING - 1) / FIRST_MAPPING * FIRST_MAPPING;
+  if (posix_fallocate(file.fd, 0, static_cast<off_t>(size)) != 0) return false;
+  void* view = file.view ? mremap(file.view, file.mapped, size, MREMAP_MAYMOVE)
+                         : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, 0);
+  if (view == MAP_FAILED) return false;
+#ifdef MADV_POPULATE_WRITE
+  if (file.view) madvise(static_cast<char*>(view) + file.mapped, size - file.mapped, MADV_POPULATE_WRITE);
+#endif
+  file.view = static_cast<char*>(view);
+  file.mapped = size;
+  return true;
+}
+#endif
+
+} // namespace
+
+bool write_journal(journal_file& file, std::string_view text) {
+#ifdef __linux__
+  // Written into the mapping where it can be; once that fails, by write at
+  // the end of what the mapping holds.
+  if (file.mapped || file.used == 0) {
+    if (file.used + text.size() <= file.mapped || grow(file, file.used + text.size())) {
+      std::memcpy(file.view + file.used, text.data(), text.size());
+      file.used += text.size();
+      return true;
+    }
+    if (file.mapped) {
+      unmap(file);
+      file.mapped = 0;
+      if (ftruncate(file.fd, static_cast<off_t>(file.used)) != 0 ||
+          lseek(file.fd, static_cast<off_t>(file.used), SEEK_SET) < 0)
+        return false;
+    }
+  }
+#endif
+  if (!write_all(file.fd, text)) return false;
+  file.used += text.size();
+  return true;
+}
+
+void close_journal(journal_file& file) {
+  if (file.fd < 0) return;
+#ifdef __linux__
+  if (file.mapped) {
+    unmap(file);
+    if (ftruncate(file.fd, static_cast<off_t>(file.used)) != 0) {
+      // Left with NUL bytes at its end, which the undo reads past.
+    }
+  }
+#endif
+  close(file.fd);
+  file = {};
+}
 
 std::vector<std::string> journal_names(const std::string& folder) {
   std::vector<std::string> names;

@@ -52,22 +52,30 @@ bool journal_writable(const std::string& folder, std::string& why) {
   return false;
 }
 
-int make_journal_file(const std::string& path) {
+bool make_journal_file(const std::string& path, journal_file& file) {
+  file = {};
   const std::wstring name = wide(path);
-  if (name.empty()) return -1;
-  return _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  if (name.empty()) return false;
+  file.fd = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return file.fd >= 0;
 }
 
-bool write_journal(int file, std::string_view text) {
+// Each record by a write of its own: a rename through the interpreter costs
+// far more.
+bool write_journal(journal_file& file, std::string_view text) {
   while (!text.empty()) {
-    const int n = _write(file, text.data(), static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30)));
+    const int n = _write(file.fd, text.data(), static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30)));
     if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
+    file.used += static_cast<std::size_t>(n);
   }
   return true;
 }
 
-void close_journal(int file) { _close(file); }
+void close_journal(journal_file& file) {
+  if (file.fd >= 0) _close(file.fd);
+  file = {};
+}
 
 std::vector<std::string> journal_names(const std::string& folder) {
   std::vector<std::string> names;
