@@ -14,6 +14,9 @@ make_work() {
   mkdir -p "$1"
   work=$(mktemp -d "$1/tagnix-bench.XXXXXX")
   trap 'rm -rf "$work"' EXIT
+  # tagnix's journal of its runs goes with the scratch folder, on its file
+  # system, unless the caller chose a place.
+  export XDG_STATE_HOME=${XDG_STATE_HOME:-$work/state}
 }
 
 # make_folder N: $work/f holds N names like the corpus and nothing else.
