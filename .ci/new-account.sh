@@ -39,7 +39,7 @@ sed -n '/^### Any Linux, x86-64 or arm64: the static tarballs$/,/^### [^A]/p' RE
   awk -v dir="$scratch" '/^```$/ { if (on) { on = 0 } else { on = 1; n++ } ; next }
                      on { print > (dir "/block-" n) }'
 blocks=("$scratch"/block-*)
-[ "${#blocks[@]}" = 4 ] || fail "README.md: the tarball section has ${#blocks[@]} code blocks, not 4"
+[ "${#blocks[@]}" = 5 ] || fail "README.md: the tarball section has ${#blocks[@]} code blocks, not 5"
 grep -qF "tar -xzf ${tarball##*/}" "$scratch/block-1" || fail "README.md's install does not unpack ${tarball##*/}"
 
 as_user() { # commands
@@ -81,3 +81,13 @@ as_user "$(cat "$scratch/block-3")" || fail "the README's zsh lines failed"
 check_shell zsh "$posix_stand_in"
 as_user "$(cat "$scratch/block-4")" || fail "the README's fish line failed"
 check_shell fish "function tagnix; printf '<%s>\\\\n' \$argv; end"
+
+# The removal, in the home beside the unpacked tarball: none of its files
+# stays, and none of its folders stays empty (the shells keep files of their
+# own in some of them).
+as_user "$(cat "$scratch/block-5")" || fail "the README's removal failed: $(cat "$scratch/block-5")"
+unpacked=$(basename "${tarball%.tar.gz}")
+left=$(as_user "cd $unpacked && find bin share -type f -exec test -e ~/.local/{} \\; -print &&
+  find bin share -type d -exec test -d ~/.local/{} \\; -exec sh -c '[ -z \"\$(ls -A ~/.local/\$1)\" ]' sh {} \\; -print")
+[ -z "$left" ] || fail "the README's removal left under ~/.local: $left"
+echo "the README's removal leaves nothing of the tarball under ~/.local"

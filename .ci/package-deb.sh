@@ -86,6 +86,14 @@ dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >
 try_rename "$scratch/deb-run" "$root/usr/bin/tagnix" "$root/usr/bin/tagnix-undo"
 cmp "$root/usr/share/doc/tagnix/copyright" doc/debian/copyright || fail "the .deb's copyright file is not ours"
 grep -q "^tagnix $version" "$root/usr/share/doc/tagnix/README" || fail "the .deb's README is not for $version"
+# The README's compinit line lets zsh find the .deb's completion.
+compinit_line=$(sed -n '/^### Debian and Ubuntu: the .deb$/,/^### /p' README.md | grep -E '^echo .*compinit.*zshrc$')
+[ -n "$compinit_line" ] || fail "README.md: the .deb section has no compinit line for ~/.zshrc"
+mkdir "$scratch/zsh-home"
+HOME=$scratch/zsh-home bash -c "$compinit_line"
+[[ $(HOME=$scratch/zsh-home ZDOTDIR=$scratch/zsh-home zsh -ic "fpath=('$root/usr/share/zsh/vendor-completions' \$fpath); \
+  source ~/.zshrc; print -r -- \${_comps[tagnix]}" 2>/dev/null) == *_tagnix ]] ||
+  fail "zsh finds no completion of the .deb after the README's compinit line"
 mandb -q "$root/usr/share/man"
 apropos -M "$root/usr/share/man" rename | grep -q '^tagnix (1) ' || fail "apropos rename does not find tagnix"
 for page in "tagnix:tagnix - rename video files to tidy the bracketed tags in their names" "tagnix-undo:tagnix-undo - take back the renames"; do

@@ -36,12 +36,13 @@ for ((i = 0; i + 1 < ${#pairs[@]}; i += 2)); do
 done
 
 echo "== the README's quick start, run"
-# The quick start's five lines, without their comments, are these; each runs
+# The quick start's six lines, without their comments, are these; each runs
 # as written, after the first (cd ~/Videos), in a folder of videos.
 mapfile -t quick < <(sed -n '/^## Quick start$/,/^> \*\*Common mistakes/p' README.md |
   sed -n '/^```$/,/^```$/p' | grep -v '^```$' | sed 's/ *#.*$//')
 printf '%s\n' 'cd ~/Videos' "tagnix '*.mkv' </dev/null" "tagnix '*.mkv' 2>&1 | tee -a tagnix.log" \
-  'tagnix-undo tagnix.log' 'rm -f tagnix.tmp tagnix2.tmp' | diff -u - <(printf '%s\n' "${quick[@]}") ||
+  'tagnix-undo tagnix.log' 'tagnix-undo --last' 'rm -f tagnix.tmp tagnix2.tmp' |
+  diff -u - <(printf '%s\n' "${quick[@]}") ||
   fail "README.md: the quick start is not the one that is run here"
 videos=$scratch/quick-home/Videos
 mkdir -p "$videos"
@@ -51,6 +52,7 @@ touch "$videos/$one" "$videos/$two"
 quick_run() { # line, its standard input
   HOME=$scratch/quick-home PATH="$prefix/bin:$PATH" bash -c "${quick[0]} && $1" <<<"$2" 2>&1
 }
+unset XDG_STATE_HOME TAGNIX_JOURNAL
 names() { (cd "$videos" && ls -- *.mkv); }
 before=$(names)
 out=$(quick_run "${quick[1]}" "")
@@ -61,8 +63,12 @@ quick_run "${quick[2]}" $'y\ny\n' >/dev/null
 [ "$(grep -c 'ren "' "$videos/tagnix.log")" = 2 ] || fail "the quick start's log: $(cat "$videos/tagnix.log")"
 quick_run "${quick[3]}" $'y\ny\n' >/dev/null
 [ -f "$videos/$one" ] && [ -f "$videos/$two" ] || fail "the quick start's undo did not rename back: $(names)"
+# Without a log: the journal's newest run, taken back from another folder.
+quick_run "yes y | tagnix '*.mkv' >/dev/null 2>&1 && cd / && ${quick[4]}" $'y\ny\n' >/dev/null
+[ -f "$videos/$one" ] && [ -f "$videos/$two" ] || fail "the quick start's --last did not rename back: $(names)"
+[ -d "$scratch/quick-home/.local/state/tagnix" ] || fail "no journal in ~/.local/state/tagnix"
 [ -f "$videos/tagnix.tmp" ] && [ -f "$videos/tagnix2.tmp" ] || fail "no listing files to remove: $(names)"
-quick_run "${quick[4]}" "" >/dev/null
+quick_run "${quick[5]}" "" >/dev/null
 [ ! -e "$videos/tagnix.tmp" ] && [ ! -e "$videos/tagnix2.tmp" ] || fail "the quick start's rm left: $(names)"
 
 # The manual's example of a word that is no pattern.
@@ -80,6 +86,17 @@ for name in tagnix tagnix-undo; do
   MANWIDTH=80 man --warnings -l "$page" >"$scratch/page.txt" 2>"$scratch/man"
   [ ! -s "$scratch/man" ] || fail "man warns on $name.1: $(cat "$scratch/man")"
   grep -q "^EXIT STATUS" "$scratch/page.txt" || fail "man rendered no EXIT STATUS section of $name.1"
+done
+# The folder's lock in tagnix's page: its file, the locks' two parts, and
+# every message it gives, each as the program's source spells it.
+MANWIDTH=10000 man -l "$prefix/share/man/man1/tagnix.1" 2>/dev/null | sed 's/  */ /g' >"$scratch/tagnix.txt"
+section() { sed -n "/^$1\$/,/^[A-Z]/p" "$scratch/tagnix.txt"; }
+section FILES | grep -q '^ *\.tagnix\.lock$' || fail "tagnix.1: FILES names no .tagnix.lock"
+section SAFETY | grep -q 'on one machine or on several' || fail "tagnix.1: SAFETY lets only one machine's runs take turns"
+for message in "Waiting for another program that holds the folder's lock." "Waiting for the folder's lock .tagnix.lock," \
+  "Took over the folder's lock .tagnix.lock from" "The folder's lock .tagnix.lock cannot be removed:"; do
+  section DIAGNOSTICS | grep -qF "$message" || fail "tagnix.1: DIAGNOSTICS lacks: $message"
+  grep -rqF "${message%% .tagnix.lock*}" src/platform || fail "src/platform no longer says: $message"
 done
 
 echo "== the licence and the .deb's copyright file"

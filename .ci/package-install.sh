@@ -35,9 +35,13 @@ cmake --install build/release --prefix "$scratch/second" >/dev/null
 } | sort >"$scratch/listed-expected"
 sort build/release/installed_files.txt | diff -u "$scratch/listed-expected" - ||
   fail "build/release/installed_files.txt does not list both installs alone"
-xargs rm <build/release/installed_files.txt
-[ -z "$(find "$prefix" "$scratch/second" -type f)" ] || fail "xargs rm < installed_files.txt left files"
-rm -f build/release/installed_files.txt
+# The README's two lines of removal, as written: no file and no folder of
+# either prefix stays, since both were new.
+mapfile -t removal < <(sed -n '/^### From source$/,/^## /p' README.md | grep -E '^(xargs rm|sort -r) .*installed_')
+[ "${#removal[@]}" = 2 ] || fail "README.md: the source install's removal is not two lines: ${removal[*]}"
+for line in "${removal[@]}"; do bash -c "$line" || fail "the README's removal failed: $line"; done
+[ ! -e "$prefix" ] && [ ! -e "$scratch/second" ] || fail "the README's removal left: $(find "$prefix" "$scratch/second")"
+rm -f build/release/installed_files.txt build/release/installed_folders.txt
 HOME=$home cmake --install build/release --prefix "$prefix" >/dev/null
 
 echo "== manual pages"

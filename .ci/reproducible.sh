@@ -5,8 +5,10 @@
 # each artefact is compared with cmp, and where one differs diffoscope (when
 # it is there) shows how. Also: no clone's path in the built programs, a
 # .sha256 beside every artefact that sha256sum -c accepts, the tarballs'
-# entries dated with the commit, and the glibc the README names for the rpm. The first clone's packages are kept in
-# KEEP_FOLDER where one is given.
+# entries dated with the commit, and the glibc the README names for the rpm.
+# Then, as the README says, a tree without .git (git archive) given the
+# commit's time as SOURCE_DATE_EPOCH makes the same packages. The first
+# clone's packages are kept in KEEP_FOLDER where one is given.
 #
 #   .ci/reproducible.sh [KEEP_FOLDER]
 set -euo pipefail
@@ -43,6 +45,14 @@ for file in "$one"/*; do
   fi
 done
 [ "$differ" = 0 ] || fail "$differ files differ between two builds of one commit"
+
+exported=$scratch/exported
+mkdir "$exported" && git archive HEAD | tar -x -C "$exported"
+(cd "$exported" && SOURCE_DATE_EPOCH=$(git -C "$OLDPWD" log -1 --format=%ct) JOBS=$jobs \
+  scripts/package.sh "$exported/out" >"$exported.log" 2>&1) || fail "package.sh failed without git: $(tail -n 20 "$exported.log")"
+for file in "$one"/*; do
+  cmp "$file" "$exported/out/${file##*/}" || fail "${file##*/} differs when built without git at the commit's time"
+done
 
 for clone in "${clones[@]}"; do
   for program in "$clone"/build/package/*/tagnix "$clone"/build/package/*/tagnix-undo \

@@ -16,6 +16,9 @@ runs=${RUNS:-5}
 make_work() {
   make_scratch "$1"
   work=$scratch
+  # tagnix's journal of its runs goes with the scratch folder, on its file
+  # system, unless the caller chose a place.
+  export XDG_STATE_HOME=${XDG_STATE_HOME:-$work/state}
 }
 
 # make_folder N: $work/f holds N names like the corpus and nothing else.

@@ -8,6 +8,33 @@ include(GNUInstallDirs)
 
 set(TAGNIX_DOC_DIR ${CMAKE_CURRENT_LIST_DIR}/../doc)
 
+# The folders that an install makes, for removing them again with its files:
+# installed_folders.txt keeps those that did not exist before any install that
+# was not staged (DESTDIR unset). First of the install rules, so that it sees
+# the folders before any file is put there.
+set(TAGNIX_INSTALLED_FOLDERS ${CMAKE_BINARY_DIR}/installed_folders.txt)
+if(NOT WIN32)
+  install(CODE "
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+      set(made)
+      if(EXISTS \"${TAGNIX_INSTALLED_FOLDERS}\")
+        file(STRINGS \"${TAGNIX_INSTALLED_FOLDERS}\" made)
+      endif()
+      foreach(folder ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DOCDIR}
+                     ${CMAKE_INSTALL_DATADIR}/bash-completion/completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
+                     ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+        get_filename_component(folder \"\${folder}\" ABSOLUTE BASE_DIR \"\${CMAKE_INSTALL_PREFIX}\")
+        while(NOT EXISTS \"\${folder}\")
+          list(APPEND made \"\${folder}\")
+          get_filename_component(folder \"\${folder}\" DIRECTORY)
+        endwhile()
+      endforeach()
+      list(REMOVE_DUPLICATES made)
+      list(JOIN made \"\\n\" text)
+      file(WRITE \"${TAGNIX_INSTALLED_FOLDERS}\" \"\${text}\\n\")
+    endif()")
+endif()
+
 if(WIN32)
   # Unpacked anywhere and run from there: tagnix.exe beside its read-me.
   install(TARGETS tagnix tagnix-undo RUNTIME DESTINATION .)

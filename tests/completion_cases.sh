@@ -27,6 +27,7 @@ completion_cases() {
     'tagnix Mz.avi v m x\t'    # no word 4
     'tagnix-undo r\t'          # a log
     'tagnix-undo n\t'          # not a log
+    'tagnix-undo --la\t'       # an option
   )
   expected='<[DB]_Bleach_225_[C63D149C].avi>
 <My Show [01].mkv>
@@ -46,5 +47,6 @@ completion_cases() {
 <m>
 <x>
 <run 1.log>
-<n>'
+<n>
+<--last>'
 }

@@ -56,6 +56,11 @@ esac
 bracket='tagnix [D\t'
 [ "$shell" = fish ] || bracket='tagnix \\[D\t'
 completion_cases "$bracket"
+# fish hands the completion the word with its backslashes as typed.
+if [ "$shell" = fish ]; then
+  keys+=('tagnix My\\ Show\\ \\[0\t' 'tagnix \\[D\t' 'tagnix-undo run\\ \t')
+  expected+=$'\n<My Show [01].mkv>\n<[DB]_Bleach_225_[C63D149C].avi>\n<run 1.log>'
+fi
 
 # A pause after each line: the shell reads a line's TABs before the next
 # line arrives.

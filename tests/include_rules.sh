@@ -14,8 +14,9 @@ rules=(
   "platform/posix: platform platform/posix"
   "platform/win32: platform platform/win32"
   "dialogue: dialogue platform"
-  "cli: cli tags dialogue platform"
-  "undo: undo dialogue platform"
+  "journal: journal dialogue platform undo"
+  "cli: cli tags dialogue journal platform"
+  "undo: undo dialogue journal platform"
 )
 
 allowed_for() {

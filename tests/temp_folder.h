@@ -33,6 +33,10 @@ protected:
   void SetUp() override {
     work_ = make_temp("tagnix-work-");
     io_ = make_temp("tagnix-io-");
+    // The programs' journal of their runs goes with the test, and every run
+    // keeps one, as a user's run does.
+    setenv("XDG_STATE_HOME", (io_ / "state").c_str(), 1);
+    unsetenv("TAGNIX_JOURNAL");
   }
   void TearDown() override {
     std::error_code ignored;

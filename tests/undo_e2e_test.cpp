@@ -98,7 +98,7 @@ TEST_F(Undo, LeavesALineAloneWhenTheFolderHasChanged) {
   const outcome r = undo({"tagnix.log"}, "y\n", 1);
   EXPECT_EQ(r.out,
             taken_back({"c [1F].mkv", "c.mkv"}) + taken(6, "b.mkv", "b [1F].mkv") + not_here(3, "a.mkv", "a [1F].mkv"));
-  EXPECT_EQ(r.err, summary(1, 1, 0, 1));
+  EXPECT_EQ(r.err, summary(1, 0, 1, 0, 1));
   EXPECT_EQ(content("b [1F].mkv"), "old b");
   EXPECT_EQ(content("b.mkv"), "new b");
   EXPECT_TRUE(exists("c [1F].mkv"));
@@ -106,7 +106,56 @@ TEST_F(Undo, LeavesALineAloneWhenTheFolderHasChanged) {
   const outcome again = undo({"tagnix.log"}, "", 1);
   EXPECT_EQ(again.out, already_back(9, "c.mkv", "c [1F].mkv") + taken(6, "b.mkv", "b [1F].mkv") +
                            not_here(3, "a.mkv", "a [1F].mkv"));
-  EXPECT_EQ(again.err, summary(0, 1, 1, 1));
+  EXPECT_EQ(again.err, summary(0, 0, 1, 1, 1));
+}
+
+// One log of one rename per way a line can end, against the summary and the
+// exit status: declined and found back count as handled, each on its own.
+TEST_F(Undo, SummaryAndStatusFollowEachOutcome) {
+  const names n = {"[G] a [1F].mkv", "a [G].mkv"};
+  const std::string refusal = DUPLICATE.substr(0, DUPLICATE.size() - 1);
+  struct {
+    const char* what;
+    std::string log;
+    std::vector<std::string> files; // in the folder before the undo
+    std::string answers, out;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"taken back", logged(n.first, n.second), {n.second}, "y\n", taken_back(n), 0, summary(1, 0, 0, 0, 0)},
+      {"declined", logged(n.first, n.second), {n.second}, "n\n", asked(n.second, n.first), 0, summary(0, 1, 0, 0, 0)},
+      {"left alone",
+       logged(n.first, n.second),
+       {n.first, n.second},
+       "y\n",
+       taken(3, n.second, n.first),
+       1,
+       summary(0, 0, 1, 0, 0)},
+      {"refused",
+       logged(n.first, n.second) + DUPLICATE,
+       {n.first, n.second},
+       "y\n",
+       refused(3, n.second, n.first, refusal),
+       1,
+       summary(0, 0, 1, 0, 0)},
+      {"not found", logged(n.first, n.second), {}, "y\n", not_here(3, n.second, n.first), 1, summary(0, 0, 0, 0, 1)},
+      {"already back",
+       logged(n.first, n.second),
+       {n.first},
+       "y\n",
+       already_back(3, n.second, n.first),
+       0,
+       summary(0, 0, 0, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : entries()) fs::remove(work_ / entry);
+    touch("tagnix.log", c.log);
+    for (const std::string& file : c.files) touch(file);
+    const outcome r = undo({"tagnix.log"}, c.answers, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST_F(Undo, ReadsANameHoldingQuoteBlankQuoteByItsProposal) {
@@ -196,7 +245,7 @@ TEST_F(Undo, TakesNothingFromALookedUpWordsMessage) {
   touch("tagnix.log", log);
   const outcome r = undo({"tagnix.log"}, "y\ny\ny\ny\n");
   EXPECT_EQ(occurrences(r.out, "gone.mkv -> keep.mkv"), 0u) << r.out;
-  EXPECT_EQ(r.err, summary(1, 0, 1, 0));
+  EXPECT_EQ(r.err, summary(1, 0, 0, 1, 0));
   EXPECT_EQ(content("gone.mkv"), "gone");
   EXPECT_EQ(content(hostile), "hostile");
   EXPECT_TRUE(exists("[G] a [1F].mkv")) << r.out;
@@ -232,7 +281,7 @@ TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   const outcome r = undo({"tagnix.log"}, "y\ny\n", 1);
   EXPECT_EQ(r.out, would_be_refused(6, "b.mkv", "tagnix2.tmp", duplicate) +
                        would_be_refused(3, "a.mkv", "sub/a [1F].mkv", syntax));
-  EXPECT_EQ(r.err, summary(0, 2, 0, 0));
+  EXPECT_EQ(r.err, summary(0, 0, 2, 0, 0));
   EXPECT_EQ(content("a.mkv"), "a");
   EXPECT_EQ(content("b.mkv"), "b");
 }
@@ -323,7 +372,7 @@ TEST_F(Undo, TakesBackALogThatPowerShellSaved) {
     touch("tagnix.log", utf16 ? as_powershell_saves(out) : "\xEF\xBB\xBF" + out);
     const outcome r = undo({"tagnix.log"}, "y\ny\n");
     EXPECT_EQ(r.out, taken_back(renames[1]) + taken_back(renames[0]));
-    EXPECT_EQ(r.err, summary(2, 0, 0, 0));
+    EXPECT_EQ(r.err, summary(2, 0, 0, 0, 0));
     for (const names& n : renames) {
       SCOPED_TRACE(testing::PrintToString(n.first));
       EXPECT_EQ(content(n.first), n.first);
@@ -376,12 +425,19 @@ TEST_F(Undo, TakesBackATreeOfFoldersFromOneLog) {
     after_tagnix[new_name] = old_name;
   }
   ASSERT_EQ(tree(), after_tagnix);
+  // Only the folders that hold videos are entered, and each is left without
+  // listing files.
+  const std::string log = slurp((work_ / "tagnix.log").string());
+  EXPECT_EQ(occurrences(log, "tagnix-undo: folder \""), 3u) << log;
+  EXPECT_EQ(occurrences(log, "Could not locate"), 0u) << log;
+  for (const auto& entry : fs::recursive_directory_iterator(work_))
+    EXPECT_FALSE(entry.path().filename() == "tagnix.tmp" || entry.path().filename() == "tagnix2.tmp") << entry.path();
 
   fs::create_directory(work_ / "elsewhere");
   const outcome undone =
       run_shell("cd elsewhere && exec \"$0\" \"$@\"", TAGNIX_UNDO_BINARY, {"../tagnix.log"}, "", answering);
   EXPECT_EQ(tree(), before) << undone.out;
-  EXPECT_EQ(undone.err, summary(3, 0, 0, 0));
+  EXPECT_EQ(undone.err, summary(3, 0, 0, 0, 0));
   touch("undo.log", undone.out);
   run({"undo.log"}, "", {.binary = TAGNIX_UNDO_BINARY, .at_prompt = answering.at_prompt});
   EXPECT_EQ(tree(), after_tagnix);

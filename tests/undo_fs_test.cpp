@@ -22,7 +22,7 @@ TEST_P(UndoFoldingCase, TakesBackACaseOnlyRename) {
   const std::string undo = other && *other ? other : TAGNIX_UNDO_BINARY;
   const outcome r = run({(io_ / "tagnix.log").string()}, "y\n", {.binary = undo});
   EXPECT_EQ(r.out, renamed("[X] [x].mkv", "[x] [X].mkv"));
-  EXPECT_EQ(r.err, "tagnix-undo: 1 taken back, 0 left alone, 0 already back, 0 not found.\n");
+  EXPECT_EQ(r.err, "tagnix-undo: 1 taken back, 0 declined, 0 left alone, 0 already back, 0 not found.\n");
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[x] [X].mkv", "x"}}));
 
   // Run again: both spellings lead to the file, which the folder stores under
@@ -31,7 +31,7 @@ TEST_P(UndoFoldingCase, TakesBackACaseOnlyRename) {
   EXPECT_EQ(again.out,
             "\n[X] [x].mkv -> [x] [X].mkv\nAlready taken back (line 3): \"[x] [X].mkv\" is there and "
             "\"[X] [x].mkv\" is not.\n");
-  EXPECT_EQ(again.err, "tagnix-undo: 0 taken back, 0 left alone, 1 already back, 0 not found.\n");
+  EXPECT_EQ(again.err, "tagnix-undo: 0 taken back, 0 declined, 0 left alone, 1 already back, 0 not found.\n");
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[x] [X].mkv", "x"}}));
 }
 

@@ -23,9 +23,10 @@ inline std::string already_back(int line, const std::string& from, const std::st
          from + "\" is not.\n";
 }
 // The last line on standard error.
-inline std::string summary(int taken_back, int left_alone, int back, int not_found) {
-  return "tagnix-undo: " + std::to_string(taken_back) + " taken back, " + std::to_string(left_alone) + " left alone, " +
-         std::to_string(back) + " already back, " + std::to_string(not_found) + " not found.\n";
+inline std::string summary(int taken_back, int declined, int left_alone, int back, int not_found) {
+  return "tagnix-undo: " + std::to_string(taken_back) + " taken back, " + std::to_string(declined) + " declined, " +
+         std::to_string(left_alone) + " left alone, " + std::to_string(back) + " already back, " +
+         std::to_string(not_found) + " not found.\n";
 }
 inline std::string taken(int line, const std::string& from, const std::string& to) {
   return proposal(from, to) + left_alone(line, "\"" + to + "\" already exists.");
@@ -53,6 +54,8 @@ inline std::string version_line(const std::string& version) {
 inline std::string undo_usage(const std::string& version) {
   return version_line(version) +
          "usage:  tagnix-undo LOG\n"
+         "        tagnix-undo --last\n"
+         "        tagnix-undo --list\n"
          "\n"
          "LOG is saved output of tagnix with its standard error, for instance\n"
          "tagnix.log of\n"
@@ -66,11 +69,16 @@ inline std::string undo_usage(const std::string& version) {
          "prints one for the current folder, and the renames after it in LOG are\n"
          "taken back in that folder.\n"
          "\n"
-         "At the end, standard error tells how many renames were taken back, left\n"
-         "alone, found back already and not found.\n"
+         "tagnix keeps a journal of its runs, each run's renames in a file of its\n"
+         "own, for the last 100 runs or 30 days. --last takes the newest run back,\n"
+         "from any folder; --list shows the kept runs, newest first, each with the\n"
+         "file to give as LOG. TAGNIX_JOURNAL=off keeps tagnix from writing it.\n"
          "\n"
-         "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
-         "2 when LOG cannot be read.\n";
+         "At the end, standard error tells how many renames were taken back,\n"
+         "declined, left alone, found back already and not found.\n"
+         "\n"
+         "Exit status: 0 when every line was taken back, declined or found back,\n"
+         "1 when any was left alone or not found, 2 when LOG cannot be read.\n";
 }
 
 } // namespace tagnix::undo_e2e

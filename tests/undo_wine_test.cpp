@@ -47,6 +47,26 @@ TEST_F(WineUndo, TakesBackALoggedRunExactly) {
   EXPECT_EQ(content("Café [x264].mkv"), "c");
 }
 
+// The journal under %LOCALAPPDATA%\tagnix: tagnix.exe answered y to every
+// question, and tagnix-undo.exe --last, from another folder, takes the run
+// back by the folder that its journal names; --list shows the run there.
+TEST_F(WineUndo, LastTakesBackTheNewestRunFromAnotherFolder) {
+  touch("[G] a [ABCD1234].mkv", "a");
+  touch("Café [x264].mkv", "c");
+  tagnix({"*.mkv"}, "y\ny\n");
+  ASSERT_EQ(entries(), (std::vector<std::string>{"Café.mkv", "a [G].mkv"}));
+  const fs::path run_folder = work_;
+  work_ = io_;
+  const outcome listed = undo({"--list"}, "");
+  const outcome r = undo({"--last"}, "y\ny\n");
+  work_ = run_folder;
+  EXPECT_NE(listed.out.find(", 2 renames in \""), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\\AppData\\Local\\tagnix\\"), std::string::npos) << listed.out;
+  EXPECT_NE(r.out.find(crlf(renamed("a [G].mkv", "[G] a [ABCD1234].mkv"))), std::string::npos) << r.out;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Café [x264].mkv", "[G] a [ABCD1234].mkv"}));
+  EXPECT_EQ(content("Café [x264].mkv"), "c");
+}
+
 TEST_F(WineUndo, NeverReplacesAFile) {
   touch("tagnix.log", crlf(logged("[G] a.mkv", "a [G].mkv")));
   touch("[G] a.mkv", "first");
@@ -122,6 +142,10 @@ TEST_F(WineUndo, TakesBackATreeOfFoldersFromOneLog) {
   touch("tree.cmd", "@echo off\r\nset PATH=" + folder + ";%PATH%\r\nset LOG=%CD%\\tagnix.log\r\n" + for_line + "\r\n");
   run({"/c", "tree.cmd"}, "y\n", {.binary = WINE_CMD});
   ASSERT_TRUE(exists("S/a/x [G].mkv")) << content("tagnix.log");
+  // Only the two folders with videos are entered, and left without listing files.
+  EXPECT_EQ(occurrences(content("tagnix.log"), "tagnix-undo: folder \""), 2u) << content("tagnix.log");
+  for (const char* listing : {"tagnix.tmp", "S/tagnix.tmp", "S/a/tagnix.tmp", "S/a/tagnix2.tmp", "S/b/tagnix2.tmp"})
+    EXPECT_FALSE(exists(listing)) << listing;
 
   const outcome r =
       run({"/c", "cd S\\b && " + folder + "\\tagnix-undo.exe ..\\..\\tagnix.log"}, "y\n", {.binary = WINE_CMD});

@@ -64,9 +64,9 @@ TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
     // Standard error comes through Wine on a way of its own, so its summary
     // line may stand anywhere among the lines of standard output.
     std::string out = undo_logged("posix.log", "y\n", 1).out;
-    const std::size_t at = out.find(crlf(summary(0, 1, 0, 0)));
+    const std::size_t at = out.find(crlf(summary(0, 0, 1, 0, 0)));
     ASSERT_NE(at, std::string::npos) << out;
-    out.erase(at, crlf(summary(0, 1, 0, 0)).size());
+    out.erase(at, crlf(summary(0, 0, 1, 0, 0)).size());
     EXPECT_EQ(out, crlf(renamed("a.mkv", old_name)) + message + "\r\n\r\n" +
                        crlf(left_alone(3, "the rename did not happen.")))
         << old_name;

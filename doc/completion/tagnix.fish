@@ -4,8 +4,11 @@
 # option words verbose and multiple.
 
 function __tagnix_files
-    # The word as typed, without the quote that opens it.
-    set -l cur (string replace -r -- '^[\'"]' '' (commandline -ct))
+    # The word as the program gets it: commandline -ct keeps the quotes and
+    # backslashes as typed (Show\ 01\ \[A), which no file name holds. A word
+    # that cannot be read so (a backslash at its end) gets nothing.
+    set -l cur (string unescape -- (commandline -ct))
+    set -q cur[1]; or return
     string match -q -- '*[*?]*' $cur; and return
     for name in $cur*
         test -d $name; or echo $name

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dialogue/dialogue.h"
+#include "journal/journal.h"
 #include "platform/platform.h"
 
 namespace tagnix {
@@ -14,6 +15,7 @@ struct session {
   platform::folder folder;
   platform::lookup_listing lookup;
   answers input;
+  journal::writer journal;
   // Before a person may be waited for, and at the end: the folder's lock goes
   // back first, then the lookup listing is written.
   void before_wait() {

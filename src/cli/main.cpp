@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     platform::say_out_of_memory();
   }
+  journal::close(run.journal);
   run.before_wait();
   platform::close_listing(run.lookup);
   output_flushed();

@@ -45,7 +45,8 @@ void review_file(std::string_view name, session& run) {
   // earlier in the buffer, whose bytes are dropped, fails the flush too.
   if (!output_flushed()) return;
   const std::string_view names[] = {name, proposed};
-  platform::run_ren({verb::ren, names, {}}, run.folder);
+  journal::before_rename(run.journal, name, proposed);
+  journal::after_rename(run.journal, platform::run_ren({verb::ren, names, {}}, run.folder).refusal);
 }
 
 } // namespace tagnix

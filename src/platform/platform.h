@@ -87,12 +87,16 @@ bool run_dir(const command& c, directory_listing& listing, folder& here);
 // as the interpreter would), or not known (the interpreter reports nothing
 // back, or the file was moved meanwhile by another program).
 enum class ren_result { done, failed, unknown };
+struct ren_outcome {
+  ren_result result = ren_result::unknown;
+  const char* refusal = nullptr; // the refusal told, where the program told one
+};
 
 // Carries out a ren command in the current folder `here`, by what earlier
 // commands have learnt of it (POSIX: its way to rename, the file the last
 // lookup found). A new name that no listing line could carry (a line feed, a
 // carriage return at its end) is refused.
-ren_result run_ren(const command& c, folder& here);
+ren_outcome run_ren(const command& c, folder& here);
 
 // The undo's view of the current folder: whether an entry leads from `name`
 // (a dangling symbolic link too); whether two names lead to the same entry,

@@ -10,6 +10,7 @@
 
 #include "dialogue/dialogue.h"
 #include "folder_line.h"
+#include "journal_runs.h"
 #include "log_text.h"
 #include "platform/platform.h"
 #include "ren_log.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* VERSION_LINE = "tagnix-undo - takes back renames of tagnix VERSION:  %s\n";
 constexpr const char* USAGE =
     "usage:  tagnix-undo LOG\n"
+    "        tagnix-undo --last\n"
+    "        tagnix-undo --list\n"
     "\n"
     "LOG is saved output of tagnix with its standard error, for instance\n"
     "tagnix.log of\n"
@@ -38,11 +41,16 @@ constexpr const char* USAGE =
     "prints one for the current folder, and the renames after it in LOG are\n"
     "taken back in that folder.\n"
     "\n"
-    "At the end, standard error tells how many renames were taken back, left\n"
-    "alone, found back already and not found.\n"
+    "tagnix keeps a journal of its runs, each run's renames in a file of its\n"
+    "own, for the last 100 runs or 30 days. --last takes the newest run back,\n"
+    "from any folder; --list shows the kept runs, newest first, each with the\n"
+    "file to give as LOG. TAGNIX_JOURNAL=off keeps tagnix from writing it.\n"
     "\n"
-    "Exit status: 0 when every line was handled, 1 when any was left alone,\n"
-    "2 when LOG cannot be read.\n";
+    "At the end, standard error tells how many renames were taken back,\n"
+    "declined, left alone, found back already and not found.\n"
+    "\n"
+    "Exit status: 0 when every line was taken back, declined or found back,\n"
+    "1 when any was left alone or not found, 2 when LOG cannot be read.\n";
 
 constexpr int ALL_HANDLED = 0;
 constexpr int SOME_LEFT_ALONE = 1;
@@ -146,28 +154,39 @@ int main(int argc, char** argv) {
     print_folder_line(*here);
     return ALL_HANDLED;
   }
+  if (words.size() == 2 && words[1] == "--list") {
+    undo::list_runs();
+    std::fflush(stdout);
+    return ALL_HANDLED;
+  }
   if (words.size() != 2) {
     usage();
     return BAD_LOG;
   }
+  std::string log_name = words[1];
+  if (log_name == "--last") {
+    const std::optional<std::string> newest = undo::newest_run();
+    if (!newest) return BAD_LOG;
+    log_name = *newest;
+  }
   std::optional<std::string> log;
   std::vector<undo::logged_rename> lines;
   try {
-    log = read_log(words[1]);
+    log = read_log(log_name);
     if (!log) return BAD_LOG;
     *log = undo::log_text(std::move(*log));
     lines = undo::renames(*log);
   } catch (const std::bad_alloc&) {
-    platform::write_error("tagnix-undo: cannot read " + words[1] + ": not enough memory.\n");
+    platform::write_error("tagnix-undo: cannot read " + log_name + ": not enough memory.\n");
     return BAD_LOG;
   }
   if (lines.empty()) {
-    print("No ren lines in " + words[1] + ".\n");
+    print("No ren lines in " + log_name + ".\n");
     return ALL_HANDLED;
   }
 
   platform::console_begin();
-  std::size_t taken_back = 0, left_alone = 0, already_back = 0, not_found = 0;
+  std::size_t taken_back = 0, declined = 0, left_alone = 0, already_back = 0, not_found = 0;
   int status = ALL_HANDLED;
   answers input;
   // Renames of other folders, told by folder lines, are taken back there;
@@ -192,7 +211,7 @@ int main(int argc, char** argv) {
         ++taken_back;
         break;
       case undo::outcome::declined:
-        ++left_alone;
+        ++declined;
         break;
       case undo::outcome::left_alone:
         ++left_alone;
@@ -214,8 +233,8 @@ int main(int argc, char** argv) {
   }
   here = {};
   std::fflush(stdout);
-  std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu left alone, %zu already back, %zu not found.\n", taken_back,
-               left_alone, already_back, not_found);
+  std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu declined, %zu left alone, %zu already back, %zu not found.\n",
+               taken_back, declined, left_alone, already_back, not_found);
   platform::console_end();
   return status;
 }

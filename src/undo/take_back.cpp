@@ -68,7 +68,7 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
   print(ren_line(from, to) + "\n");
   if (!output_flushed()) return outcome::declined;
   bool done = false;
-  switch (platform::run_ren(rename, here)) {
+  switch (platform::run_ren(rename, here).result) {
   case platform::ren_result::done:
     done = true;
     break;

@@ -60,10 +60,10 @@ bool write_error(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
 }
 
-ren_result run_ren(const command& c, folder& here) {
+ren_outcome run_ren(const command& c, folder& here) {
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
-    return ren_result::failed;
+    return {ren_result::failed, refusal};
   }
   return ren(c, state_of(here));
 }

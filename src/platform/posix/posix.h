@@ -75,6 +75,6 @@ folder_state& state_of(folder& here);
 
 // The ren command: renames inside the current folder, never over an existing
 // entry, by the way `folder` has learnt.
-ren_result ren(const command& c, folder_state& folder);
+ren_outcome ren(const command& c, folder_state& folder);
 
 } // namespace tagnix::platform

@@ -200,39 +200,41 @@ bool fits(std::string_view name, folder_state& folder) {
   return folder.name_max < 0 || name.size() <= static_cast<std::size_t>(folder.name_max);
 }
 
+// Tells the refusal, as the interpreter would, and hands it back.
+ren_outcome refused(const char* message) {
+  say(message);
+  return {ren_result::failed, message};
+}
+
 } // namespace
 
-ren_result ren(const command& c, folder_state& folder) {
+ren_outcome ren(const command& c, folder_state& folder) {
   if (c.words.size() != 2) {
-    say(SYNTAX);
-    return ren_result::failed;
+    return refused(SYNTAX);
   }
   const std::string_view from = c.words[0], to = c.words[1];
   // ren renames inside one folder: a target with a folder part is refused.
   if (from.empty() || to.empty() || to.find('/') != std::string_view::npos ||
       from.find('/') != std::string_view::npos) {
-    say(SYNTAX);
-    return ren_result::failed;
+    return refused(SYNTAX);
   }
   // A name over the limit is never handed over: fusefat then loses the file,
   // and fuse2fs corrupts the folder.
   if (!fits(to, folder)) {
-    say(TOO_LONG);
-    return ren_result::failed;
+    return refused(TOO_LONG);
   }
   // A name that the folder would not list is never given: the file would be
   // found under no name the run showed.
   if (!shows_name(to, folder)) {
-    say(BAD_NAME);
-    return ren_result::failed;
+    return refused(BAD_NAME);
   }
   const std::string from_text(from), to_text(to);
   int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
   if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
-  if (error == 0) return ren_result::done;
-  if (error == UNSURE) return ren_result::unknown;
-  if (error > 0) say(ren_message(error));
-  return ren_result::failed;
+  if (error == 0) return {ren_result::done};
+  if (error == UNSURE) return {ren_result::unknown};
+  if (error > 0) return refused(ren_message(error));
+  return {ren_result::failed};
 }
 
 } // namespace tagnix::platform

@@ -198,15 +198,16 @@ const char* ren_refusal(const command& c) {
   return interpreter_text(c) ? nullptr : SYNTAX;
 }
 
-// The interpreter tells what went wrong, and reports nothing back.
-ren_result run_ren(const command& c, folder&) {
+// The interpreter tells what went wrong, and reports nothing back: its own
+// refusal reaches the console alone.
+ren_outcome run_ren(const command& c, folder&) {
   std::fflush(stdout);
   if (const char* refusal = ren_refusal(c)) {
     say(refusal);
-    return ren_result::failed;
+    return {ren_result::failed, refusal};
   }
   interpret(wide(*interpreter_text(c)), false);
-  return ren_result::unknown;
+  return {ren_result::unknown};
 }
 
 void say_out_of_memory() { say(NO_MEMORY); }
