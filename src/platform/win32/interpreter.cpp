@@ -10,6 +10,7 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/win32/owned.h"
 
 namespace tagnix::platform {
 
@@ -62,18 +63,15 @@ std::vector<wchar_t> interpreter_environment() {
 
 // A pipe whose write end the interpreter inherits as its standard error.
 struct message_pipe {
-  HANDLE read = nullptr, write = nullptr;
+  owned_handle read, write;
   message_pipe() {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    if (!CreatePipe(&read, &write, &inherited, 64 * 1024)) read = write = nullptr;
-    if (read) SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE r = nullptr, w = nullptr;
+    if (!CreatePipe(&r, &w, &inherited, 64 * 1024)) return;
+    read = owned_handle(r);
+    write = owned_handle(w);
+    SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
   }
-  ~message_pipe() {
-    if (read) CloseHandle(read);
-    if (write) CloseHandle(write);
-  }
-  message_pipe(const message_pipe&) = delete;
-  message_pipe& operator=(const message_pipe&) = delete;
 };
 
 // Takes what the pipe holds now, without waiting for more.
@@ -106,22 +104,22 @@ bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, s
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = messages->write;
+    startup.hStdError = messages->write.get();
   }
-  PROCESS_INFORMATION process{};
+  PROCESS_INFORMATION info{};
   if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &process))
+                      environment.data(), nullptr, &startup, &info))
     return false;
+  // Closed on every way out, a bad_alloc of drain's too.
+  const owned_process process(info);
   if (messages) {
     std::string said;
-    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) drain(messages->read, said);
-    drain(messages->read, said);
+    while (WaitForSingleObject(process.process.get(), 20) == WAIT_TIMEOUT) drain(messages->read.get(), said);
+    drain(messages->read.get(), said);
     pass_on(said);
   } else {
-    WaitForSingleObject(process.hProcess, INFINITE);
+    WaitForSingleObject(process.process.get(), INFINITE);
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return true;
 }
 

@@ -16,6 +16,8 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/utf16.h"
+#include "platform/win32/owned.h"
 
 // The words of the command line arrive as typed: a pattern such as *.avi is
 // multiple file mode's to give to dir.
@@ -35,12 +37,10 @@ std::wstring wide(std::string_view s) {
 }
 
 std::string narrow(std::wstring_view s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
+  std::u16string units(s.size(), u'\0');
+  for (std::size_t i = 0; i < s.size(); ++i) units[i] = static_cast<char16_t>(s[i]);
+  return utf8_of_utf16(units);
 }
 
 namespace {
@@ -49,9 +49,8 @@ void say(const char* message) { write_error(std::string(message) + "\n"); }
 
 // What a dir of a word that no file can bear leaves: an empty listing.
 void write_empty_listing(std::string_view listing) {
-  const HANDLE file = CreateFileW(wide(listing).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  const owned_handle file(CreateFileW(wide(listing).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   say(FILE_NOT_FOUND);
 }
 
@@ -65,12 +64,10 @@ bool emptied(const std::wstring& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return false;
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool empty = SetEndOfFile(file);
-  CloseHandle(file);
-  return empty;
+  const owned_handle file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file && SetEndOfFile(file.get());
 }
 
 // The message for a listing that cannot be read, as the POSIX build tells it.
@@ -92,12 +89,8 @@ const char* read_message(DWORD error) {
 } // namespace
 
 std::string from_utf16(std::string_view bytes) {
-  std::wstring text(bytes.size() / 2, L'\0');
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                   static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  if (text.starts_with(L'\xfeff')) text.erase(0, 1);
-  return narrow(text);
+  if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
+  return utf8_of_utf16le(bytes);
 }
 
 namespace {
@@ -106,15 +99,16 @@ namespace {
 // write. Binary: the reader takes CR LF as one line break itself, and a
 // text-mode read would end the listing at a ^Z byte. A listing that cannot be
 // read whole is told, and none of it is reviewed. The file stays open where
-// `hold` is given, in it.
-bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
+// `hold` is given, in it; on every other way out (bad_alloc too) it is closed.
+bool read_whole(listing_reader& reader, const std::wstring& path, owned_crt_fd* hold) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return false;
-  int fd = -1;
-  if (_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0) return false;
-  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  int opened = -1;
+  if (_wsopen_s(&opened, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0) return false;
+  owned_crt_fd fd(opened);
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd.get()));
   char block[16 * 1024];
   DWORD n = 0;
   bool whole = true;
@@ -123,10 +117,7 @@ bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
     say(read_message(GetLastError()));
     reader.bytes.clear();
   }
-  if (hold && whole)
-    *hold = fd;
-  else
-    _close(fd);
+  if (hold && whole) *hold = std::move(fd);
   return whole;
 }
 
@@ -135,7 +126,7 @@ bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
 // would take it for a wildcard.
 bool carries_no_name(std::string_view line) { return line.find_first_of("?*") != std::string_view::npos; }
 
-bool dir_into(const command& c, const char* name, listing_reader& reader, int* hold) {
+bool dir_into(const command& c, const char* name, listing_reader& reader, owned_crt_fd* hold) {
   std::fflush(stdout);
   reader.bytes.clear();
   reader.at = 0;
@@ -161,15 +152,12 @@ struct lookup_state {};
 // The directory listing, open sharing no write until the run has gone
 // through it: another run's interpreter cannot overwrite it meanwhile.
 struct directory_state {
-  int fd = -1;
+  owned_crt_fd fd;
 };
 
 void state_deleter::operator()(lookup_state* state) const { delete state; }
 
-void state_deleter::operator()(directory_state* state) const {
-  if (state->fd >= 0) _close(state->fd);
-  delete state;
-}
+void state_deleter::operator()(directory_state* state) const { delete state; }
 
 bool run_dir(const command& c, lookup_listing& listing, folder&) {
   if (!dir_into(c, listing.name, listing.reader, nullptr)) return false;
@@ -212,9 +200,7 @@ void flush_listing(lookup_listing&) {}
 void close_listing(lookup_listing&) {}
 
 void close_listing(directory_listing& listing) {
-  if (!listing.os || listing.os->fd < 0) return;
-  _close(listing.os->fd);
-  listing.os->fd = -1;
+  if (listing.os) listing.os->fd.reset();
 }
 
 void start() {}

@@ -23,7 +23,8 @@ namespace tagnix::platform {
 // conversion ever reaches a call.
 std::wstring wide(std::string_view s);
 
-// UTF-8 of UTF-16 `s`; a lone surrogate becomes U+FFFD, which no command accepts.
+// UTF-8 of UTF-16 `s`, by the one decoder's rule (platform/utf16.h): a lone
+// surrogate becomes bytes that no command accepts.
 std::string narrow(std::wstring_view s);
 
 // True when the interpreter would write its listings in a narrow code page
