@@ -101,5 +101,39 @@ TEST_F(WineRefusal, APathTooLongIsRefusedAndLeftAlone) {
   }
 }
 
+// Without a console, standard error is a pipe or a file as well: each
+// message must reach it where it happens, in order with standard output, or
+// a log made the README's way (2>&1 | tee) shows it after a later file's ren
+// line, and the undo judges that done rename refused. Both the program's own
+// refusal and a message of the interpreter's, passed on.
+TEST_F(WineRefusal, AMessageStandsWhereItHappensInALog) {
+  const struct {
+    const char* what;
+    std::string first, message;
+  } cases[] = {
+      {"tagnix's own refusal of a listing's name", "tagnix [x264].tmp", platform::DUPLICATE},
+      {"the interpreter's, of a lookup of a name ending in a dot", "b [x264].", platform::WINE_NO_FILE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    touch(c.first, "first");
+    touch("Z [x264].mkv", "z");
+    remove_listings();
+    const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {"*x264*"}, "y\ny\n");
+    const std::size_t message = logged_run.out.find(c.message),
+                      last = logged_run.out.find(crlf(ren("Z [x264].mkv", "Z.mkv")));
+    ASSERT_NE(message, std::string::npos) << logged_run.out;
+    ASSERT_NE(last, std::string::npos) << logged_run.out;
+    EXPECT_LT(message, last) << logged_run.out;
+    ASSERT_TRUE(exists("Z.mkv"));
+    touch("tagnix.log", logged_run.out);
+    // The listing name's refusal is left alone (status 1); the other lookup found no file.
+    const outcome r = undo("tagnix.log", c.first.ends_with('.') ? 0 : 1);
+    EXPECT_NE(r.out.find(crlf(renamed("Z.mkv", "Z [x264].mkv"))), std::string::npos) << r.out;
+    EXPECT_EQ(content("Z [x264].mkv"), "z");
+    for (const std::string& name : entries()) fs::remove(work_ / name);
+  }
+}
+
 } // namespace
 } // namespace tagnix::undo_e2e

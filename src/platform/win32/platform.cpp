@@ -203,7 +203,11 @@ void close_listing(directory_listing& listing) {
   if (listing.os) listing.os->fd.reset();
 }
 
-void start() {}
+// The C runtime fully buffers a standard error that is no console: its
+// messages would come out when the program ends, after later lines of
+// standard output, and a log kept with 2>&1 would show a refusal after a
+// later file's rename. Unbuffered, each reaches it where it happens.
+void start() { std::setvbuf(stderr, nullptr, _IONBF, 0); }
 
 std::vector<std::string> command_words(int argc, char** argv) {
   int n = 0;
