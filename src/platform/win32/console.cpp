@@ -68,7 +68,13 @@ bool write_stream(std::FILE* stream, std::string_view text) {
     if (std::fflush(stream) != 0) return false;
     return write_console(console, text);
   }
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  // The C runtime fully buffers a standard error that is no console: a
+  // message would come out when the program ends, after later lines of
+  // standard output, and a log kept with 2>&1 would show a refusal after a
+  // later file's rename. Flushed, each message reaches it where it happens,
+  // in one piece.
+  const bool whole = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return stream == stderr ? std::fflush(stream) == 0 && whole : whole;
 }
 
 // What ReadConsoleW gave, as UTF-8, not yet handed on.

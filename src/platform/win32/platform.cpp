@@ -203,11 +203,7 @@ void close_listing(directory_listing& listing) {
   if (listing.os) listing.os->fd.reset();
 }
 
-// The C runtime fully buffers a standard error that is no console: its
-// messages would come out when the program ends, after later lines of
-// standard output, and a log kept with 2>&1 would show a refusal after a
-// later file's rename. Unbuffered, each reaches it where it happens.
-void start() { std::setvbuf(stderr, nullptr, _IONBF, 0); }
+void start() {}
 
 std::vector<std::string> command_words(int argc, char** argv) {
   int n = 0;
