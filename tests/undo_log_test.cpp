@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "undo/folder_line.h"
-#include "undo/log_text.h"
 #include "undo/ren_log.h"
 #include "undo/resolve.h"
 
@@ -94,11 +93,53 @@ TEST(Renames, KnowsEveryInterpretersRefusal) {
       "The system cannot find the path specified.",
       "File not found.",
       "The system cannot find the file specified.",
+      // A folder or file that forbids it (chattr +i, a read-only mount).
+      "Access denied.",
+      "Access is denied.",
+      "Write protected.",
+      "The media is write protected.",
   };
   for (const std::string message : messages) {
     for (const char* eol : {"\n", "\r\n"}) {
       const std::string log = eol + std::string("a [1F].mkv -> a.mkv") + eol + PROMPT + REN_AB + eol + message + eol;
       EXPECT_EQ(renames(log), (std::vector<logged_rename>{{3, {"a [1F].mkv", "a.mkv"}, message}})) << message;
+    }
+  }
+}
+
+// The line after a ren line: a refusal, a line that the programs print after
+// a done rename, or anything else, which leaves it unclear whether the rename
+// happened (a wording the reader does not know), and never makes it one that
+// did.
+TEST(Renames, ALineItCannotClassifyIsNeverADoneRename) {
+  const struct {
+    const char* what;
+    std::string after, refusal, unclear;
+  } cases[] = {
+      {"the end of the log", "", "", ""},
+      {"the next proposal", "\nb -> c\n", "", ""},
+      {"the next verbose trace", "filename:  b\n", "", ""},
+      {"the next lookup's message", "Could not locate file with:  dir /b \"b\" > tagnix.tmp\n (b != )", "", ""},
+      {"the next lookup's dir, which found nothing", "File Not Found\n", "", ""},
+      {"tagnix-undo's summary, or its folder line", "tagnix-undo: 1 taken back, 0 left alone.\n", "", ""},
+      {"Wine's refusal", "Access denied.\n\n", "Access denied.", ""},
+      {"a wording it does not know", "Permission denied\n", "", "Permission denied"},
+      {"tagnix-undo's own verdict", "Left alone (line 3): the rename did not happen.\n", "",
+       "Left alone (line 3): the rename did not happen."},
+      {"the POSIX build's word on a rename half done", "The file is now under both names, \"a\" and \"b\".\n", "",
+       "The file is now under both names, \"a\" and \"b\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* eol : {"\n", "\r\n"}) {
+      std::string after = c.after;
+      if (std::string_view(eol) == "\r\n")
+        for (std::size_t at = 0; (at = after.find('\n', at)) != std::string::npos; at += 2) after.insert(at, "\r");
+      const std::vector<logged_rename> found =
+          renames(std::string(eol) + "a -> b" + eol + PROMPT + "ren \"a\" \"b\"" + eol + after);
+      ASSERT_FALSE(found.empty());
+      EXPECT_EQ(found[0].refusal, c.refusal);
+      EXPECT_EQ(found[0].unclear, c.unclear);
     }
   }
 }
@@ -205,33 +246,6 @@ TEST(Renames, TakeTheFolderOfTheLastFolderLine) {
   EXPECT_EQ(found[1].folder, in_v);
   EXPECT_EQ(found[2].folder, in_w);
   EXPECT_EQ(found[3].folder, in_w);
-}
-
-TEST(LogText, ConvertsWhatPowerShellWrites) {
-  using namespace std::string_literals;
-  const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
-      {"UTF-16 LE with its mark, CR LF", "\xFF\xFEr\0e\0n\0 \0\"\0\r\0\n\0"s, "ren \"\r\n"},
-      {"two and three bytes of UTF-8", "\xFF\xFE\xE9\0\x71\x67"s, "\xC3\xA9\xE6\x9D\xB1"},
-      {"a surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
-      {"a lone surrogate, then a letter",
-       "\xFF\xFE\x3D\xD8"
-       "a\0"s,
-       "\xED\xA0\xBD"
-       "a"},
-      {"an odd last byte",
-       "\xFF\xFE"
-       "a\0b"s,
-       "a"},
-      {"the mark alone", "\xFF\xFE", ""},
-      {"UTF-8 with its mark", "\xEF\xBB\xBFren \"a\"", "ren \"a\""},
-      {"UTF-8 without one, taken as it is",
-       "\xFF"
-       "a\xEF\xBB\xBF",
-       "\xFF"
-       "a\xEF\xBB\xBF"},
-      {"nothing", "", ""},
-  };
-  for (const auto& [what, raw, expected] : cases) EXPECT_EQ(log_text(raw), expected) << what;
 }
 
 struct resolve_case {

@@ -135,5 +135,27 @@ TEST_F(WineRefusal, AMessageStandsWhereItHappensInALog) {
   }
 }
 
+// An immutable file (chattr +i) cannot be renamed: Wine's ren says
+// "Access denied.", where Windows says "Access is denied.". The undo knows
+// both wordings, leaves the rename alone while the file keeps its old name,
+// and once another file has the new name, never renames that one.
+TEST_F(WineRefusal, WinesAccessDeniedIsARefusal) {
+  const std::string name = "[G] a [x264].mkv", proposed = "a [G].mkv";
+  touch(name, "data");
+  const std::string file = (work_ / name).string();
+  if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "needs chattr +i (root, ext4)";
+  const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {name}, "y\n");
+  EXPECT_EQ(std::system(("chattr -i '" + file + "'").c_str()), 0);
+  ASSERT_EQ(logged_run.out, crlf(renamed(name, proposed)) + "Access denied.\r\n\r\n");
+  touch("tagnix.log", logged_run.out);
+  EXPECT_EQ(undo("tagnix.log", 1).out, crlf(refused(3, proposed, name, "Access denied.")));
+  fs::remove(work_ / name);
+  touch(proposed, "another file");
+  EXPECT_EQ(undo("tagnix.log", 1).out, crlf(refused(3, proposed, name, "Access denied.")));
+  EXPECT_EQ(content(proposed), "another file");
+  EXPECT_FALSE(exists(name));
+}
+
 } // namespace
 } // namespace tagnix::undo_e2e

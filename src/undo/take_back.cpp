@@ -33,6 +33,8 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
   const std::string_view from = logged.names.new_name, to = logged.names.old_name;
   print(proposal(from, to));
   if (!logged.refusal.empty()) return left_alone(logged, "the rename was refused: " + std::string(logged.refusal));
+  if (!logged.unclear.empty())
+    return left_alone(logged, "the rename may not have happened: " + std::string(logged.unclear));
 
   const std::string_view names[] = {from, to};
   const platform::command rename{platform::verb::ren, names, {}};
