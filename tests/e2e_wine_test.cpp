@@ -111,14 +111,32 @@ TEST_F(WineMultipleFiles, NeverHandsOnABestFitName) {
   EXPECT_EQ(content(proposed), "data");
 }
 
+// A dir of a folder's name lists what the folder holds: not a file of that
+// name, even where the folder holds one of its own name, in either mode.
 TEST_F(WineSingleFile, DoesNotTakeAFolderForAFile) {
+  const std::string same = "[G] Show - 01 [ABCD1234].mkv";
   fs::create_directory(work_ / "Show [ABCD1234]");
   touch("Show [ABCD1234]/x.mkv");
   fs::create_directory(work_ / "empty [ABCD1234]");
-  EXPECT_EQ(run({"Show [ABCD1234]"}, "y\n").out, crlf(not_located("Show [ABCD1234]", "x.mkv")));
-  EXPECT_EQ(run({"empty [ABCD1234]"}, "y\n").out, crlf(not_located("empty [ABCD1234]", "")));
-  EXPECT_EQ(entries(), (std::vector<std::string>{"Show [ABCD1234]", "empty [ABCD1234]"}));
+  fs::create_directory(work_ / same);
+  touch(same + "/" + same, "inside");
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {{"Show [ABCD1234]"}, not_located("Show [ABCD1234]", "x.mkv")},
+      {{"empty [ABCD1234]"}, not_located("empty [ABCD1234]", "")},
+      {{same}, not_located(same, "")},
+      {{"*.mkv"}, not_located(same, "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    remove_listings();
+    EXPECT_EQ(run(c.words, "y\n").out, crlf(c.out));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Show [ABCD1234]", same, "empty [ABCD1234]"}));
   EXPECT_TRUE(exists("Show [ABCD1234]/x.mkv"));
+  EXPECT_EQ(content(same + "/" + same), "inside");
 }
 
 // A user's DIRCMD presets dir's switches; the interpreter never sees it.

@@ -131,12 +131,10 @@ TEST(Renames, ALineItCannotClassifyIsNeverADoneRename) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* eol : {"\n", "\r\n"}) {
-      std::string after = c.after;
-      if (std::string_view(eol) == "\r\n")
-        for (std::size_t at = 0; (at = after.find('\n', at)) != std::string::npos; at += 2) after.insert(at, "\r");
-      const std::vector<logged_rename> found =
-          renames(std::string(eol) + "a -> b" + eol + PROMPT + "ren \"a\" \"b\"" + eol + after);
+    for (const std::string eol : {"\n", "\r\n"}) {
+      std::string after;
+      for (char ch : c.after) after += ch == '\n' ? eol : std::string(1, ch);
+      const std::vector<logged_rename> found = renames(eol + "a -> b" + eol + PROMPT + "ren \"a\" \"b\"" + eol + after);
       ASSERT_FALSE(found.empty());
       EXPECT_EQ(found[0].refusal, c.refusal);
       EXPECT_EQ(found[0].unclear, c.unclear);

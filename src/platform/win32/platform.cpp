@@ -159,11 +159,26 @@ void state_deleter::operator()(lookup_state* state) const { delete state; }
 
 void state_deleter::operator()(directory_state* state) const { delete state; }
 
+namespace {
+
+// A dir of a folder's name lists what the folder holds (with /a-d too): when
+// it holds an entry of its own name, that line would pass for the folder, and
+// the ren would rename the folder. A lookup finds files only.
+bool names_a_folder(std::string_view name) {
+  const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
 bool run_dir(const command& c, lookup_listing& listing, folder&) {
   if (!dir_into(c, listing.name, listing.reader, nullptr)) return false;
   // Only the first line of a lookup is read.
   const std::string_view bytes = listing.reader.bytes;
-  if (carries_no_name(bytes.substr(0, bytes.find('\n')))) listing.reader.bytes.clear();
+  std::string_view first = bytes.substr(0, bytes.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (carries_no_name(first) || (c.words.size() == 1 && first == c.words[0] && names_a_folder(c.words[0])))
+    listing.reader.bytes.clear();
   return true;
 }
 
