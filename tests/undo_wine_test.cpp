@@ -98,6 +98,31 @@ TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"a.mkv", "tagnix.log"}));
 }
 
+// A hand-edited log whose names have a folder part (a backslash, a slash, a
+// drive): ren would rename the file inside that folder. Each is left alone
+// without a question, and the file there keeps its name.
+TEST_F(WineUndo, RenamesNothingInAnotherFolder) {
+  fs::create_directory(work_ / "sub");
+  touch("sub/B.mkv", "in sub");
+  const struct {
+    std::string old_name, new_name;
+  } cases[] = {
+      {"A [x264].mkv", "sub\\B.mkv"},
+      {"A [x264].mkv", "sub/B.mkv"},
+      {"sub\\A [x264].mkv", "B.mkv"},
+      {"A [x264].mkv", "Z:B.mkv"},
+  };
+  touch("B.mkv", "here");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old_name + " " + c.new_name);
+    touch("tagnix.log", crlf(logged(c.old_name, c.new_name)));
+    EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(would_be_refused(3, c.new_name, c.old_name, platform::SYNTAX)));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"B.mkv", "sub", "tagnix.log"}));
+  EXPECT_EQ(content("sub/B.mkv"), "in sub");
+  EXPECT_EQ(content("B.mkv"), "here");
+}
+
 // The README's lines for a tree of folders in cmd, in a batch file as it says
 // (%%d for %d): tagnix in every folder, one log. The folder visited first
 // takes the answers that were typed ahead; the undo, started in the other

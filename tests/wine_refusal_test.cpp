@@ -42,10 +42,10 @@ TEST_F(WineRefusal, ADeviceNameIsRefusedAndLeftAlone) {
   }
 }
 
-// A log of the POSIX build, where a name may hold | < > or :, taken back under
-// Wine: its interpreter answers Invalid name (Invalid parameter for :). The
-// undo's own log then shows the refusal, and an undo of that log leaves the
-// rename alone.
+// A log of the POSIX build, where a name may hold | < or >, taken back under
+// Wine: its interpreter answers Invalid name. The undo's own log then shows
+// the refusal, and an undo of that log leaves the rename alone. (A : is a
+// folder part to the undo, refused before any ren: see undo_wine_test.cpp.)
 TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
   const struct {
     std::string old_name;
@@ -54,7 +54,6 @@ TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
       {"a|b [x264].mkv", platform::WINE_BAD_NAME},
       {"a<b [x264].mkv", platform::WINE_BAD_NAME},
       {"a>b [x264].mkv", platform::WINE_BAD_NAME},
-      {"a:b [x264].mkv", platform::WINE_INVALID},
   };
   for (const auto& [old_name, message] : cases) {
     touch("a.mkv", "data");
