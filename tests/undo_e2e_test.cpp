@@ -213,30 +213,27 @@ TEST_F(Undo, LeavesARefusedRenameAlone) {
 }
 
 // A rename that ren always refuses is not asked about. A name with a folder
-// part as Windows reads one (\\ and : too, which a POSIX name may hold) is
-// refused on every platform, so that a log taken back elsewhere renames
-// nothing in another folder.
+// part as Windows reads one (\\ too, which a POSIX name may hold) is refused
+// on every platform, so that a log taken back elsewhere renames nothing in
+// another folder.
 TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   fs::create_directory(work_ / "sub");
   touch("sub/a [1F].mkv", "in sub");
   touch("a.mkv", "a");
   touch("b.mkv", "b");
   touch("sub\\c.mkv", "c");
-  touch("d:d.mkv", "d");
-  touch("tagnix.log", logged("sub/a [1F].mkv", "a.mkv") + logged("tagnix2.tmp", "b.mkv") +
-                          logged("c [1F].mkv", "sub\\c.mkv") + logged("d [1F].mkv", "d:d.mkv"));
+  touch("tagnix.log",
+        logged("sub/a [1F].mkv", "a.mkv") + logged("tagnix2.tmp", "b.mkv") + logged("c [1F].mkv", "sub\\c.mkv"));
   const std::string syntax = "The syntax of the command is incorrect.";
   const std::string duplicate = DUPLICATE.substr(0, DUPLICATE.size() - 1);
-  const outcome r = undo({"tagnix.log"}, "y\ny\ny\ny\n", 1);
-  EXPECT_EQ(r.out, would_be_refused(12, "d:d.mkv", "d [1F].mkv", syntax) +
-                       would_be_refused(9, "sub\\c.mkv", "c [1F].mkv", syntax) +
+  const outcome r = undo({"tagnix.log"}, "y\ny\ny\n", 1);
+  EXPECT_EQ(r.out, would_be_refused(9, "sub\\c.mkv", "c [1F].mkv", syntax) +
                        would_be_refused(6, "b.mkv", "tagnix2.tmp", duplicate) +
                        would_be_refused(3, "a.mkv", "sub/a [1F].mkv", syntax));
-  EXPECT_EQ(r.err, summary(0, 4, 0, 0));
+  EXPECT_EQ(r.err, summary(0, 3, 0, 0));
   EXPECT_EQ(content("a.mkv"), "a");
   EXPECT_EQ(content("b.mkv"), "b");
   EXPECT_EQ(content("sub\\c.mkv"), "c");
-  EXPECT_EQ(content("d:d.mkv"), "d");
 }
 
 // One line of 1.28 MB that only looks like ren commands, read once.

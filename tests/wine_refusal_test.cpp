@@ -17,6 +17,14 @@ protected:
     return run_shell("exec \"$0\" \"$@\" 2>&1", undo_binary(), {log}, input, {.status = status});
   }
 
+  // tagnix.exe with standard error in the one pipe of its output, as
+  // `2>&1 | tee` keeps a log: through wine itself, since the runner passes
+  // standard output on through a tee of its own, which may hold it back
+  // behind standard error.
+  outcome tagnix_logged(const std::vector<std::string>& args, const std::string& input) {
+    return run_shell("exec wine \"$@\" 2>&1", binary_, args, input);
+  }
+
   outcome undo(const std::string& log, int status) {
     return run({log}, "y\n", {.status = status, .binary = undo_binary()});
   }
@@ -33,7 +41,7 @@ TEST_F(WineRefusal, ADeviceNameIsRefusedAndLeftAlone) {
     const std::string name = device + " [x264].mkv", proposed = device + ".mkv";
     touch(name, "data");
     remove_listings();
-    const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {name}, "y\n");
+    const outcome logged_run = tagnix_logged({name}, "y\n");
     EXPECT_EQ(logged_run.out, crlf(renamed(name, proposed)) + platform::WINE_BAD_DEVICE + "\r\n\r\n") << device;
     EXPECT_EQ(content(name), "data");
     touch("tagnix.log", logged_run.out);
@@ -118,7 +126,7 @@ TEST_F(WineRefusal, AMessageStandsWhereItHappensInALog) {
     touch(c.first, "first");
     touch("Z [x264].mkv", "z");
     remove_listings();
-    const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {"*x264*"}, "y\ny\n");
+    const outcome logged_run = tagnix_logged({"*x264*"}, "y\ny\n");
     const std::size_t message = logged_run.out.find(c.message),
                       last = logged_run.out.find(crlf(ren("Z [x264].mkv", "Z.mkv")));
     ASSERT_NE(message, std::string::npos) << logged_run.out;
@@ -144,7 +152,7 @@ TEST_F(WineRefusal, WinesAccessDeniedIsARefusal) {
   const std::string file = (work_ / name).string();
   if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "needs chattr +i (root, ext4)";
-  const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {name}, "y\n");
+  const outcome logged_run = tagnix_logged({name}, "y\n");
   EXPECT_EQ(std::system(("chattr -i '" + file + "'").c_str()), 0);
   ASSERT_EQ(logged_run.out, crlf(renamed(name, proposed)) + "Access denied.\r\n\r\n");
   touch("tagnix.log", logged_run.out);

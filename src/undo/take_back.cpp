@@ -16,10 +16,11 @@ outcome left_alone(const logged_rename& logged, std::string_view why) {
   return outcome::left_alone;
 }
 
-// A folder part as any platform reads one: a slash, a backslash, and the
-// colon of a drive or of a stream. A log taken back on another platform than
-// the one that wrote it, or edited by hand, must rename nothing in another folder.
-bool has_folder_part(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
+// A folder part as either platform reads one: a slash or a backslash. A log
+// taken back on another platform than the one that wrote it, or edited by
+// hand, must rename nothing in another folder. (A colon, a drive's or a
+// stream's on Windows, is its ren_refusal's: a POSIX name may hold one.)
+bool has_folder_part(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
 
 std::string quoted(std::string_view name) {
   std::string text(1, '"');

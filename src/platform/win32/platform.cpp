@@ -189,6 +189,10 @@ bool run_dir(const command& c, directory_listing& listing, folder&) {
 }
 
 const char* ren_refusal(const command& c) {
+  // ren renames inside one folder: a folder part, a drive or a stream (the
+  // undo's log may name one) is refused, as the POSIX build refuses a /.
+  for (std::string_view word : c.words)
+    if (word.find_first_of("\\/:") != std::string_view::npos) return SYNTAX;
   // The next run would overwrite it.
   if (c.words.size() == 2 && names_a_listing(c.words[1])) return DUPLICATE;
   // To ren these are wildcards, which would rename other files.
