@@ -54,22 +54,6 @@ void write_empty_listing(std::string_view listing) {
   say(FILE_NOT_FOUND);
 }
 
-// Emptied before each dir: what is read afterwards can only be what that
-// command wrote, never an earlier run's listing (a command that did not run,
-// an interpreter that is none). Not while another run goes through the
-// listing (its reader shares no write), nor when it is read-only; a folder or
-// a link by that name is no listing.
-bool emptied(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return false;
-  const owned_handle file(CreateFileW(path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file && SetEndOfFile(file.get());
-}
-
 // The message for a listing that cannot be read, as the POSIX build tells it.
 const char* read_message(DWORD error) {
   switch (error) {
@@ -131,14 +115,18 @@ bool dir_into(const command& c, const char* name, listing_reader& reader, owned_
   reader.bytes.clear();
   reader.at = 0;
   const std::wstring path = wide(name);
-  const bool written = emptied(path);
+  const listing_file file = empty_listing(path);
+  if (file == listing_file::taken) {
+    say(DENIED);
+    return false;
+  }
   const std::optional<std::string> text = interpreter_text(c);
   bool utf16 = false;
   if (text)
     utf16 = interpret(wide(*text), listings_in_utf16());
   else
     write_empty_listing(c.listing);
-  if (!written || !read_whole(reader, path, hold)) return false;
+  if (file != listing_file::emptied || !read_whole(reader, path, hold)) return false;
   if (utf16) reader.bytes = from_utf16(reader.bytes);
   return true;
 }

@@ -37,6 +37,15 @@ bool listings_in_utf16();
 // byte and a byte-order mark left out).
 std::string from_utf16(std::string_view bytes);
 
+// A listing file by its name `path` in the current folder, before a dir is
+// run into it: emptied, so that what is read afterwards can only be what that
+// command wrote (never an earlier run's listing); not emptied, where another
+// run goes through it (its reader shares no write) or it is read-only, which
+// the interpreter then tells; or taken by a folder, a link of either kind or
+// a file with other names too, into which no dir may be run at all.
+enum class listing_file { emptied, not_emptied, taken };
+listing_file empty_listing(const std::wstring& path);
+
 // Runs `text` through the command interpreter and waits until it has ended;
 // with `utf16`, as cmd /u where it can. True when it ran so: a listing it
 // wrote is UTF-16.
