@@ -67,5 +67,27 @@ TEST_F(WineListing, NeverWritesThroughALink) {
   }
 }
 
+// A proposal that Windows would store as a listing file's name: Win32 drops
+// trailing blanks and dots and ignores letter case, so the file would become
+// the listing that the next run empties. Refused as the listing names are.
+TEST_F(WineListing, RefusesAProposalWindowsStoresAsAListingName) {
+  const struct {
+    std::string name, proposed;
+  } cases[] = {
+      {"tagnix2.tmp [ABCD1234]", "tagnix2.tmp "},
+      {"TAGNIX.TMP. [ABCD1234]", "TAGNIX.TMP. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    touch(c.name, "video");
+    remove_listings();
+    const outcome r = run({c.name}, "y\n");
+    EXPECT_EQ(r.out, crlf(renamed(c.name, c.proposed)));
+    EXPECT_EQ(r.err, crlf(DUPLICATE));
+    EXPECT_EQ(content(c.name), "video");
+    fs::remove(work_ / c.name);
+  }
+}
+
 } // namespace
 } // namespace tagnix::e2e

@@ -176,13 +176,24 @@ bool run_dir(const command& c, directory_listing& listing, folder&) {
   return dir_into(c, listing.name, listing.reader, &listing.os->fd);
 }
 
+namespace {
+
+// A name as Win32 stores it: without its trailing blanks and dots.
+std::string_view as_stored(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(" .");
+  return name.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+} // namespace
+
 const char* ren_refusal(const command& c) {
   // ren renames inside one folder: a folder part, a drive or a stream (the
   // undo's log may name one) is refused, as the POSIX build refuses a /.
   for (std::string_view word : c.words)
     if (word.find_first_of("\\/:") != std::string_view::npos) return SYNTAX;
-  // The next run would overwrite it.
-  if (c.words.size() == 2 && names_a_listing(c.words[1])) return DUPLICATE;
+  // The next run would overwrite it: also where Win32 stores the name without
+  // its trailing blanks and dots.
+  if (c.words.size() == 2 && names_a_listing(as_stored(c.words[1]))) return DUPLICATE;
   // To ren these are wildcards, which would rename other files.
   for (std::string_view word : c.words)
     if (carries_no_name(word)) return BAD_NAME;
