@@ -123,6 +123,25 @@ TEST_F(WineUndo, RenamesNothingInAnotherFolder) {
   EXPECT_EQ(content("B.mkv"), "here");
 }
 
+// A log's new name that is gone, but is now the short (8.3) name of another
+// file: the folder does not store that file under it, so it is not there.
+TEST_F(WineUndo, NeverRenamesAFileThroughItsShortName) {
+  const std::string long_name = "Long Name Show [x264].mkv";
+  touch(long_name, "another file");
+  // dir /x shows the short name before the long one.
+  const std::string shown = run({"/c", "dir", "/x"}, "", {.binary = WINE_CMD}).out;
+  const std::size_t at = shown.find(" " + long_name + "\r\n");
+  ASSERT_NE(at, std::string::npos) << shown;
+  const std::size_t begin = shown.rfind(' ', at - 1) + 1;
+  const std::string short_name = shown.substr(begin, at - begin);
+  ASSERT_FALSE(short_name.empty());
+  ASSERT_NE(short_name, long_name);
+  touch("tagnix.log", crlf(logged("Gone [x264].mkv", short_name)));
+  EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(not_here(3, short_name, "Gone [x264].mkv")));
+  EXPECT_EQ(content(long_name), "another file");
+  EXPECT_FALSE(exists("Gone [x264].mkv"));
+}
+
 // The README's lines for a tree of folders in cmd, in a batch file as it says
 // (%%d for %d): tagnix in every folder, one log. The folder visited first
 // takes the answers that were typed ahead; the undo, started in the other
