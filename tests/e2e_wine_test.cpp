@@ -165,6 +165,23 @@ TEST_F(WineSingleFile, FallsBackToTheSystemInterpreter) {
   }
 }
 
+// A COMSPEC written with forward slashes: started as it is, the interpreter
+// would take the /c inside /cmd.exe for its switch, make a stray folder of
+// the name's words and write its messages in UTF-16. Each slash is a
+// backslash to the program: the lookup, the rename and the interpreter's
+// refusal come out as with the usual COMSPEC.
+TEST_F(WineSingleFile, TakesACommandInterpreterPathWithForwardSlashes) {
+  const scoped_env env("COMSPEC", "C:/windows/system32/cmd.exe");
+  touch("[G] a b.mkv", "a");
+  EXPECT_EQ(run({"[G] a b.mkv"}, "y\n").out, crlf(renamed("[G] a b.mkv", "a b [G].mkv")));
+  touch("[G] x y.mkv", "x");
+  touch("x y [G].mkv", "taken");
+  const outcome refused = run({"[G] x y.mkv"}, "y\n");
+  EXPECT_EQ(refused.out, crlf(renamed("[G] x y.mkv", "x y [G].mkv")));
+  EXPECT_EQ(refused.err, WINE_REFUSES);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"[G] x y.mkv", "a b [G].mkv", "x y [G].mkv"}));
+}
+
 // An interpreter that starts but writes no listing (hostname.exe here) leaves
 // nothing to read: never the listing of an earlier run, whose name would be
 // proposed and renamed.

@@ -127,7 +127,12 @@ bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, s
 
 bool interpret(const std::wstring& text, bool utf16) {
   std::vector<wchar_t> environment = interpreter_environment();
-  const std::wstring comspec = environment_variable(L"COMSPEC");
+  // A path written with forward slashes (C:/windows/system32/cmd.exe) is
+  // started as the same file, but the interpreter reads its own command line
+  // and would take the /c inside /cmd.exe for its switch: every slash goes as
+  // a backslash.
+  std::wstring comspec = environment_variable(L"COMSPEC");
+  std::replace(comspec.begin(), comspec.end(), L'/', L'\\');
   const bool from_comspec = !comspec.empty() && absolute(comspec);
   message_pipe pipe;
   // Where no pipe can be had, a listing in the narrow code page is read as
