@@ -89,5 +89,20 @@ TEST_F(WineListing, RefusesAProposalWindowsStoresAsAListingName) {
   }
 }
 
+// A name that begins with U+FEFF, listed by cmd /u without a console: the
+// interpreter writes no byte-order mark, so that character is the name's own
+// and stays, in either mode.
+TEST_F(WineListing, KeepsAByteOrderMarkThatBeginsAName) {
+  const std::string name = "\xEF\xBB\xBFShow [ABCD1234].mkv", proposed = "\xEF\xBB\xBFShow.mkv";
+  touch(name, "data");
+  for (const std::vector<std::string>& words : {std::vector<std::string>{name}, std::vector<std::string>{"*.mkv"}}) {
+    SCOPED_TRACE(words[0]);
+    remove_listings();
+    EXPECT_EQ(run(words, "n\n").out, crlf(asked(name, proposed)));
+  }
+  EXPECT_EQ(run({name}, "y\n").out, crlf(renamed(name, proposed)));
+  EXPECT_EQ(content(proposed), "data");
+}
+
 } // namespace
 } // namespace tagnix::e2e

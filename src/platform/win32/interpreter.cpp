@@ -10,6 +10,7 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/utf16.h"
 #include "platform/win32/owned.h"
 
 namespace tagnix::platform {
@@ -87,7 +88,7 @@ void drain(HANDLE pipe, std::string& into) {
 // Hands on what the interpreter said in UTF-16 as UTF-8, its CR LF line
 // ends as the line feeds that standard error's text mode writes as CR LF.
 void pass_on(std::string_view bytes) {
-  std::string text = from_utf16(bytes);
+  std::string text = utf8_of_utf16le(bytes);
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
   if (!text.empty()) write_error(text);
 }

@@ -72,11 +72,6 @@ const char* read_message(DWORD error) {
 
 } // namespace
 
-std::string from_utf16(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
-  return utf8_of_utf16le(bytes);
-}
-
 namespace {
 
 // Reads the listing that the interpreter wrote, once and whole, sharing no
@@ -127,7 +122,9 @@ bool dir_into(const command& c, const char* name, listing_reader& reader, owned_
   else
     write_empty_listing(c.listing);
   if (file != listing_file::emptied || !read_whole(reader, path, hold)) return false;
-  if (utf16) reader.bytes = from_utf16(reader.bytes);
+  // cmd /u writes no byte-order mark: a U+FEFF at the start is the first
+  // name's own character.
+  if (utf16) reader.bytes = utf8_of_utf16le(reader.bytes);
   return true;
 }
 

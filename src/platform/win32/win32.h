@@ -33,10 +33,6 @@ std::string narrow(std::wstring_view s);
 // first after console_begin.
 bool listings_in_utf16();
 
-// UTF-8 of UTF-16 little-endian bytes, as cmd /u writes them (an odd last
-// byte and a byte-order mark left out).
-std::string from_utf16(std::string_view bytes);
-
 // A listing file by its name `path` in the current folder, before a dir is
 // run into it: emptied, so that what is read afterwards can only be what that
 // command wrote (never an earlier run's listing); not emptied, where another
