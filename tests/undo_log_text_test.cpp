@@ -38,5 +38,30 @@ TEST(LogText, ConvertsWhatPowerShellWrites) {
   for (const auto& [what, raw, expected] : cases) EXPECT_EQ(log_text(raw), expected) << what;
 }
 
+// A log that runs added to in turn, each part in its own encoding: cmd's >>
+// writes UTF-8, Windows PowerShell's Tee-Object -Append UTF-16 with its mark.
+// Every part is read, whichever comes first.
+TEST(LogText, ReadsEachPartInItsOwnEncoding) {
+  const auto utf16 = [](std::string_view text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) out += {c, '\0'};
+    return out;
+  };
+  const std::string a = "\r\na -> b\r\nren \"a\" \"b\"\r\n", c = "\r\nc -> d\r\nren \"c\" \"d\"\r\n";
+  const struct {
+    const char* what;
+    std::string raw, expected;
+  } cases[] = {
+      {"UTF-8, then UTF-16", a + utf16(c), a + c},
+      {"UTF-16, then UTF-8", utf16(a) + c, a + c},
+      {"UTF-16, then UTF-8 with its mark", utf16(a) + "\xEF\xBB\xBF" + c, a + c},
+      {"UTF-8, UTF-16, UTF-8", a + utf16(c) + a, a + c + a},
+      {"UTF-16 whose last line has no line break", utf16(a + "x"), a + "x"},
+      {"U+FEFF at a line's start inside UTF-16", utf16(a) + "\xFF\xFE" + std::string("x\0\r\0\n\0", 6),
+       a + "\xEF\xBB\xBFx\r\n"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(log_text(k.raw), k.expected) << k.what;
+}
+
 } // namespace
 } // namespace tagnix::undo

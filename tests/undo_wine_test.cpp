@@ -142,6 +142,28 @@ TEST_F(WineUndo, NeverRenamesAFileThroughItsShortName) {
   EXPECT_FALSE(exists("Gone [x264].mkv"));
 }
 
+// A log that two runs wrote in turn, one through cmd's >> (UTF-8), the other
+// through Windows PowerShell's Tee-Object -Append (UTF-16 LE with its mark),
+// in either order: every rename of both parts is taken back.
+TEST_F(WineUndo, ReadsALogInTwoEncodings) {
+  for (const bool utf16_first : {false, true}) {
+    SCOPED_TRACE(utf16_first ? "UTF-16 first" : "UTF-8 first");
+    touch("[G] one.mkv", "1");
+    touch("[G] two.mkv", "2");
+    remove_listings();
+    const std::string first = tagnix({"[G] one.mkv"}, "y\n").out, second = tagnix({"[G] two.mkv"}, "y\n").out;
+    ASSERT_TRUE(exists("one [G].mkv") && exists("two [G].mkv"));
+    const std::string in_utf16 = "\xFF\xFE" + utf16(utf16_first ? first : second);
+    touch("tagnix.log", utf16_first ? in_utf16 + second : first + in_utf16);
+    EXPECT_EQ(undo({"tagnix.log"}, "y\ny\n").out,
+              crlf(renamed("two [G].mkv", "[G] two.mkv") + renamed("one [G].mkv", "[G] one.mkv")));
+    EXPECT_EQ(content("[G] one.mkv"), "1");
+    EXPECT_EQ(content("[G] two.mkv"), "2");
+    fs::remove(work_ / "[G] one.mkv");
+    fs::remove(work_ / "[G] two.mkv");
+  }
+}
+
 // The README's lines for a tree of folders in cmd, in a batch file as it says
 // (%%d for %d): tagnix in every folder, one log. The folder visited first
 // takes the answers that were typed ahead; the undo, started in the other
