@@ -182,6 +182,22 @@ TEST_F(WineSingleFile, TakesACommandInterpreterPathWithForwardSlashes) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"[G] x y.mkv", "a b [G].mkv", "x y [G].mkv"}));
 }
 
+// Two runs of a batch fed from one file of answers (as a for /r line is):
+// each takes only the lines it reads, and the rest is the next one's.
+TEST_F(WineSingleFile, LeavesTheRestOfAnAnswersFileToTheNextRun) {
+  touch("[G] a.mkv", "a");
+  touch("[G] b.mkv", "b");
+  touch("answers.txt", "n\r\ny\r\n");
+  std::string exe = "Z:" + binary_;
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  touch("two.cmd", "@\"" + exe + "\" \"[G] a.mkv\"\r\n@\"" + exe + "\" \"[G] b.mkv\"\r\n");
+  touch("fed.cmd", "@two.cmd < answers.txt\r\n");
+  const outcome r = run({"/c", "fed.cmd"}, "", {.binary = WINE_CMD});
+  EXPECT_EQ(r.out, crlf(asked("[G] a.mkv", "a [G].mkv") + renamed("[G] b.mkv", "b [G].mkv")));
+  EXPECT_EQ(content("[G] a.mkv"), "a");
+  EXPECT_EQ(content("b [G].mkv"), "b");
+}
+
 // An interpreter that starts but writes no listing (hostname.exe here) leaves
 // nothing to read: never the listing of an earlier run, whose name would be
 // proposed and renamed.
