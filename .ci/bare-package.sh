@@ -10,14 +10,13 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" != --inside ]; then
   exec unshare -m --propagation private bash .ci/bare-package.sh --inside "$@"
 fi
-if [ "$(readlink /proc/self/ns/mnt)" = "$(readlink /proc/$PPID/ns/mnt)" ]; then
-  echo "bare-package.sh: not in a mount namespace of its own" >&2
-  exit 1
-fi
-scratch=$2
+source .ci/lib.sh
+[ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/$PPID/ns/mnt)" ] || fail "not in a mount namespace of its own"
+work=$2
 out=$3
 
-empty=$(mktemp -d)
+make_scratch
+empty=$scratch
 for d in /usr/include/gtest /usr/include/gmock /usr/src/googletest /usr/src/gtest /usr/lib/*/cmake/GTest; do
   if [ -d "$d" ]; then mount --bind "$empty" "$d"; fi
 done
@@ -27,13 +26,7 @@ for f in /usr/lib/*/libgtest* /usr/lib/*/libgmock* /usr/lib/*/pkgconfig/gtest* /
 done
 
 for program in x86_64-w64-mingw32-g++ aarch64-linux-gnu-g++ rpmbuild; do
-  if "$program" --version >/dev/null 2>&1; then
-    echo "bare-package.sh: $program is not hidden" >&2
-    exit 1
-  fi
+  ! "$program" --version >/dev/null 2>&1 || fail "$program is not hidden"
 done
-if cmake -S . -B "$scratch/gtest-control" -DTAGNIX_TESTS=ON >/dev/null 2>&1; then
-  echo "bare-package.sh: GoogleTest is not hidden" >&2
-  exit 1
-fi
+! cmake -S . -B "$work/gtest-control" -DTAGNIX_TESTS=ON >/dev/null 2>&1 || fail "GoogleTest is not hidden"
 scripts/package.sh "$out"

@@ -11,12 +11,8 @@ cd "$(dirname "$0")/.."
 prefix=$(realpath "$1")
 zip_folder=$(realpath "$2")
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "common-mistakes.sh: box: $*" >&2
-  exit 1
-}
+source .ci/lib.sh
+make_scratch
 
 box=$(sed -n '/^> \*\*Common mistakes\*\*$/,/^$/p' README.md)
 [ -n "$box" ] || fail "README.md has no common-mistakes box"
@@ -27,8 +23,8 @@ two='[Grp] Show - 02 [1234ABCD].mkv' two_new='Show - 02 [Grp].mkv'
 folders=0
 folder() { # files...: a new folder that holds them, made the current one
   folders=$((folders + 1))
-  mkdir "$tmp/$folders"
-  cd "$tmp/$folders"
+  mkdir "$scratch/$folders"
+  cd "$scratch/$folders"
   touch -- "$@"
 }
 posix() { PATH="$prefix/bin:$PATH" bash -c "$1" <<<"$2" 2>&1; }

@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 echo "== fuzzing (libFuzzer, ASan+UBSan)"
-bash fuzz/build.sh
+# The fuzz preset builds the four targets into build/fuzz (fuzz/CMakeLists.txt).
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${JOBS:-8}"
 
 fuzz() {
   local target=$1 seconds=$2 log=build/fuzz/$1.log

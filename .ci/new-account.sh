@@ -13,16 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tarball=$(realpath "$1")
-
-fail() {
-  echo "new-account.sh: $*" >&2
-  exit 1
-}
+source .ci/lib.sh
 for program in useradd userdel su script zsh fish; do
   command -v "$program" >/dev/null || fail "needs $program"
 done
 
-tmp=$(mktemp -d)
+make_scratch
 user=tagnix-new-$$
 cleanup() {
   # The account's own processes (a shell that did not exit) end before it goes.
@@ -32,31 +28,30 @@ cleanup() {
   done
   for pid in $(pgrep -u "$user" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   userdel -r -f "$user" 2>/dev/null || true
-  rm -rf "$tmp"
 }
-trap cleanup EXIT
+at_exit cleanup
 useradd -m -s /bin/bash "$user"
 home=$(getent passwd "$user" | cut -d: -f6)
 [ -d "$home" ] && [ ! -e "$home/.local" ] || fail "the new account's home $home is not new"
 
 # The section's code blocks, one file each: block-1, block-2, ...
 sed -n '/^### Any Linux, x86-64 or arm64: the static tarballs$/,/^### [^A]/p' README.md |
-  awk -v dir="$tmp" '/^```$/ { if (on) { on = 0 } else { on = 1; n++ } ; next }
+  awk -v dir="$scratch" '/^```$/ { if (on) { on = 0 } else { on = 1; n++ } ; next }
                      on { print > (dir "/block-" n) }'
-blocks=("$tmp"/block-*)
+blocks=("$scratch"/block-*)
 [ "${#blocks[@]}" = 4 ] || fail "README.md: the tarball section has ${#blocks[@]} code blocks, not 4"
-grep -qF "tar -xzf ${tarball##*/}" "$tmp/block-1" || fail "README.md's install does not unpack ${tarball##*/}"
+grep -qF "tar -xzf ${tarball##*/}" "$scratch/block-1" || fail "README.md's install does not unpack ${tarball##*/}"
 
 as_user() { # commands
   su - "$user" -c "$1"
 }
 cp "$tarball" "$home/" && chown "$user:" "$home/${tarball##*/}"
-as_user "$(cat "$tmp/block-1")" || fail "the README's install failed: $(cat "$tmp/block-1")"
+as_user "$(cat "$scratch/block-1")" || fail "the README's install failed: $(cat "$scratch/block-1")"
 as_user 'mkdir work && touch work/Mz.avi'
 
 # In a login shell of the account, on a pseudo-terminal: tagnix's usage, then
 # a stand-in prints the words that TAB completed, one <word> a line.
-usage_line=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/TAGNIX.EXE - filename stripper VERSION:  \1/p' CMakeLists.txt)
+usage_line="TAGNIX.EXE - filename stripper VERSION:  $version"
 check_shell() { # shell, the stand-in's definition
   local shell=$1 got
   got=$({
@@ -76,13 +71,13 @@ posix_stand_in="tagnix() { printf '<%s>\\\\n' \"\$@\"; }"
 check_shell bash "$posix_stand_in"
 
 # Where ~/.profile does not put ~/.local/bin on the PATH, the README's line does.
-mv "$home/.profile" "$tmp/profile"
+mv "$home/.profile" "$scratch/profile"
 as_user 'command -v tagnix' && fail "tagnix is found without a ~/.profile"
-as_user "$(cat "$tmp/block-2")"
+as_user "$(cat "$scratch/block-2")"
 as_user 'command -v tagnix' >/dev/null || fail "the README's PATH line does not put tagnix on the PATH"
-mv "$tmp/profile" "$home/.profile"
+mv "$scratch/profile" "$home/.profile"
 
-as_user "$(cat "$tmp/block-3")" || fail "the README's zsh lines failed"
+as_user "$(cat "$scratch/block-3")" || fail "the README's zsh lines failed"
 check_shell zsh "$posix_stand_in"
-as_user "$(cat "$tmp/block-4")" || fail "the README's fish line failed"
+as_user "$(cat "$scratch/block-4")" || fail "the README's fish line failed"
 check_shell fish "function tagnix; printf '<%s>\\\\n' \$argv; end"

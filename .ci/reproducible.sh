@@ -12,14 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-  echo "reproducible.sh: $*" >&2
-  exit 1
-}
+source .ci/lib.sh
+make_scratch
 
-clones=("$tmp/a" "$tmp/second-clone")
+clones=("$scratch/a" "$scratch/second-clone")
 jobs=$(($(nproc) / 2))
 [ "$jobs" -ge 1 ] || jobs=1
 pids=()
@@ -63,7 +59,7 @@ for package in "$one"/*; do
   (cd "$one" && sha256sum --strict -c "${package##*/}.sha256") || fail "${package##*/}.sha256 does not check"
   artefacts=$((artefacts + 1))
 done
-[ "$artefacts" = 6 ] || fail "$artefacts artefacts, not 6: $(ls "$one")"
+[ "$artefacts" = 7 ] || fail "$artefacts artefacts, not 7: $(ls "$one")"
 
 epoch=$(git log -1 --format=%ct)
 for tarball in "$one"/*.tar.gz; do
@@ -71,8 +67,8 @@ for tarball in "$one"/*.tar.gz; do
   [ "$dates" = "$(TZ=UTC date -d "@$epoch" '+%F %T')" ] || fail "${tarball##*/}'s entries are dated $dates"
 done
 # The README states the glibc that the rpm's programs need.
-mkdir "$tmp/rpm" && (cd "$tmp/rpm" && rpm2cpio "$one"/*.rpm | cpio -id --quiet)
-needs=$(objdump -T "$tmp"/rpm/usr/bin/* | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+mkdir "$scratch/rpm" && (cd "$scratch/rpm" && rpm2cpio "$one"/*.rpm | cpio -id --quiet)
+needs=$(objdump -T "$scratch"/rpm/usr/bin/* | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
 tr '\n' ' ' <README.md | grep -qF "need glibc $needs or newer" ||
   fail "README.md does not say that the rpm needs glibc $needs or newer"
 

@@ -6,13 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash .ci/apt-install.sh libbenchmark-dev rename time
+source .ci/lib.sh
+make_scratch
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # run_all BUILD_DIR: the benchmarks and scripts against the binaries there.
 run_all() {
-  local dir=$1 log
-  log=$(mktemp)
+  local dir=$1 log=$scratch/strip_bench.log
   # One pass over the corpus per benchmark. A benchmark that reports an
   # error still exits 0, so its output is read.
   "$dir/bench/strip_bench" --benchmark_min_time=0 >"$log" 2>&1 || { cat "$log"; return 1; }
@@ -20,7 +21,6 @@ run_all() {
     cat "$log"
     return 1
   fi
-  rm -f "$log"
   TAGNIX="$dir/tagnix" RUNS=1 bench/folder.sh 20 >/dev/null
   TAGNIX="$dir/tagnix" RUNS=1 bench/scale.sh 5 20 >/dev/null
   TAGNIX="$dir/tagnix" bench/syscalls.sh 20 >/dev/null

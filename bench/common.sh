@@ -1,19 +1,21 @@
-# Shared by folder.sh and scale.sh: the binary, the scratch folder, and how a
+# shellcheck shell=bash
+# Shared by the benchmark scripts: the binary, the scratch folder, and how a
 # run is made and timed. Sourced, never run.
 
-bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$bench_dir")
+source "$(dirname "${BASH_SOURCE[0]}")/../.ci/lib.sh"
+root=$repo
 tagnix=$(realpath "${TAGNIX:-$root/build/bench/tagnix}")
+floor=$(dirname "$tagnix")/bench/floor
+# shellcheck disable=SC2034 # read by the scripts that source this file
 runs=${RUNS:-5}
 
 [ -x "$tagnix" ] || { echo "no binary at $tagnix (build the bench preset first)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 
-# make_work PARENT: a scratch folder under PARENT, deleted on exit.
+# make_work PARENT: $work is the scratch folder, made under PARENT.
 make_work() {
-  mkdir -p "$1"
-  work=$(mktemp -d "$1/tagnix-bench.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  make_scratch "$1"
+  work=$scratch
 }
 
 # make_folder N: $work/f holds N names like the corpus and nothing else.

@@ -12,7 +12,6 @@ set -euo pipefail
 n=${1:?usage: folder.sh N [DIR]}
 source "$(dirname "$0")/common.sh"
 command -v file-rename >/dev/null || { echo "file-rename is missing (apt-get install rename)" >&2; exit 1; }
-floor=$(dirname "$tagnix")/bench/floor
 [ -x "$floor" ] || { echo "no $floor (configure with -DTAGNIX_BENCH=ON)" >&2; exit 1; }
 make_work "${2:-$root/build}"
 

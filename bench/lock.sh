@@ -8,7 +8,9 @@ set -euo pipefail
 n=${1:?usage: lock.sh N OLD NEW TESTFS}
 old=$(realpath "${2:?}") new=$(realpath "${3:?}") testfs=$(realpath "${4:?}")
 runs=${RUNS:-5}
-work=$(mktemp -d /dev/shm/tagnix-lock-XXXXXX)
+source "$(dirname "$0")/../.ci/lib.sh"
+make_scratch /dev/shm
+work=$scratch
 mnt=$work/mnt
 fs_pid=
 cleanup() {
@@ -17,9 +19,8 @@ cleanup() {
     kill "$fs_pid" 2>/dev/null || true
     wait "$fs_pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
+at_exit cleanup
 mkdir -p "$work/back" "$mnt" "$work/template"
 for i in $(seq -w 1 "$n"); do : >"$work/template/[Grp] Title - $i [ABCD1234].mkv"; done
 

@@ -29,8 +29,9 @@ fi
 
 d=$2 setup=$3
 n=$BENCH_N runs=${RUNS:-5}
-work=$(mktemp -d /tmp/tagnix-bench-netfs.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$root/.ci/lib.sh"
+make_scratch
+work=$scratch
 
 # fresh: $d/f holds N names like the corpus and nothing else.
 fresh() {

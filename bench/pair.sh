@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# runs and work come from common.sh, which shellcheck reads only with -x.
-# shellcheck disable=SC2154
 # pair.sh N BEFORE AFTER [DIR]: `yes y | tagnix "*.mkv"` over a fresh folder of
 # N release names, by two tagnix binaries in turn, RUNS (5) runs each. Prints
 # the median time per file of each and their ratio: a change measured side by

@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# work and tagnix come from common.sh, which shellcheck reads only with -x.
-# shellcheck disable=SC2154
 # undo_memory.sh [MB]: the peak RSS of tagnix-undo on a log of MB (200)
 # megabytes of empty lines and on one of as many bytes of real runs: the
 # output of `yes y | tagnix "*" 2>&1` in a folder of the corpus's names,
@@ -8,10 +6,8 @@
 # renamed. TAGNIX_UNDO and TAGNIX name the binaries (the bench build's).
 set -euo pipefail
 mb=${1:-200}
-# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 undo=$(realpath "${TAGNIX_UNDO:-$root/build/bench/tagnix-undo}")
-corpus=${TAGNIX_CORPUS:-$root/../shared/corpus/names.txt}
 [ -x "$undo" ] || { echo "no binary at $undo (build the bench preset first)" >&2; exit 1; }
 [ -r "$corpus" ] || { echo "no corpus at $corpus" >&2; exit 1; }
 make_work "$root/build"

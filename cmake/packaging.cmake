@@ -2,7 +2,8 @@
 # manual pages, a read-me and the bash, zsh and fish completions, packed into
 # a .deb and an .rpm on Linux (a .tar.gz elsewhere). For Windows: the two .exe files, a short read-me and the licence
 # in a .zip.
-# The version of every file here comes from project().
+# The version of every file here comes from project(), the home page and the
+# contact from the settings beside it.
 include(GNUInstallDirs)
 
 set(TAGNIX_DOC_DIR ${CMAKE_CURRENT_LIST_DIR}/../doc)
@@ -53,8 +54,8 @@ install(CODE "
 
 set(CPACK_PACKAGE_NAME tagnix)
 set(CPACK_PACKAGE_VENDOR "the tagnix developers")
-set(CPACK_PACKAGE_CONTACT "tagnix developers <tagnix@example.org>"
-    CACHE STRING "Maintainer of the packages, as Name <address>")
+set(CPACK_PACKAGE_CONTACT "${TAGNIX_CONTACT}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TAGNIX_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tidy the bracketed tags in the names of video files")
 set(CPACK_PACKAGE_DESCRIPTION
     "tagnix finds the bracketed tags of a release name, leaves out the checksums
@@ -114,7 +115,7 @@ else()
   set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   set(CPACK_RPM_PACKAGE_LICENSE MIT)
   set(CPACK_RPM_PACKAGE_GROUP "Applications/File")
-  set(CPACK_RPM_PACKAGE_URL "https://tagnix.example.org/")
+  set(CPACK_RPM_PACKAGE_URL "${TAGNIX_HOMEPAGE}")
   set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm/changelog)
   # The licence, which the staging script puts in for the .rpm alone (the
   # .deb's copyright file holds it).

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs one fuzz target built by fuzz/build.sh: fuzz/run.sh strip|listing|interpreter_text|ren_log
+# Runs one fuzz target built by the fuzz preset (cmake --preset fuzz &&
+# cmake --build --preset fuzz): fuzz/run.sh strip|listing|interpreter_text|ren_log
 # [libFuzzer options]. New inputs go to build/fuzz/corpus-TARGET, which starts
-# from the seeds in fuzz/seeds/TARGET and, for strip, every real name of
-# ../shared/corpus/names.txt when it is there. A finding lands in build/fuzz/.
+# from the seeds in fuzz/seeds/TARGET and, for strip, every real name of the
+# corpus (.ci/lib.sh) when it is there. A finding lands in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,16 +17,16 @@ case "$target" in
   *) echo "unknown target: $target" >&2; exit 2 ;;
 esac
 
-corpus=build/fuzz/corpus-$target
-mkdir -p "$corpus"
-names=../shared/corpus/names.txt
-if [ "$target" = strip ] && [ -r "$names" ]; then
+inputs=build/fuzz/corpus-$target
+mkdir -p "$inputs"
+source .ci/lib.sh # the corpus of real names
+if [ "$target" = strip ] && [ -r "$corpus" ]; then
   n=0
   while IFS= read -r name || [ -n "$name" ]; do
-    printf '%s' "$name" > "$corpus/real-$n"
+    printf '%s' "$name" > "$inputs/real-$n"
     n=$((n + 1))
-  done < "$names"
+  done < "$corpus"
 fi
 
 exec "build/fuzz/${target}_fuzz" -max_len="$max_len" -timeout=10 -artifact_prefix=build/fuzz/ \
-  "$@" "$corpus" "fuzz/seeds/$target"
+  "$@" "$inputs" "fuzz/seeds/$target"

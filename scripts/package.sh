@@ -3,7 +3,8 @@
 # the .rpm from a release build; the arm64 .deb from a cross build; the
 # static tarballs tagnix-VERSION-linux-x86_64.tar.gz and -linux-aarch64.tar.gz
 # (both programs statically linked, their manual pages, the completions, the
-# licence and a read-me); and the Windows .zip from a cross build. Each is
+# licence and a read-me); the Windows .zip from a cross build; and the source
+# tarball tagnix-VERSION.tar.gz of the commit (scripts/source-tarball.sh). Each is
 # built in a folder of its own under build/package/ without the tests, so
 # GoogleTest is not needed. What needs a cross compiler or rpmbuild is
 # skipped, with a line that says so, where that is missing. JOBS sets the
@@ -39,7 +40,7 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-version=$(sed -n 's/^project(tagnix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+source .ci/lib.sh # the version
 
 # Without git, or outside a clone, the day of the newest release in
 # CHANGELOG.md: a file's time would be the time it was unpacked.
@@ -135,6 +136,13 @@ else
   build windows windows
   pack windows ZIP
   sort_zip "$out/tagnix-$version-win64.zip"
+fi
+
+echo "== source tarball"
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+  scripts/source-tarball.sh "$out"
+else
+  echo "package.sh: skipped the source tarball: not a git clone"
 fi
 
 echo "== checksums"

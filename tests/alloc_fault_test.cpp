@@ -67,6 +67,7 @@ protected:
 // all that its run makes.
 TEST_F(OutOfMemory, AListingLeavesNothingOpenOrBehind) {
   for (const int files : {300, 4000}) {
+    SCOPED_TRACE(std::to_string(files) + " files");
     for (int i = 0; i < files; ++i)
       tests::write_file(work_ / ("[G] video " + std::to_string(10000 + i) + " of a long series.mkv"), "");
     const std::string_view words[] = {"*.mkv"};

@@ -28,6 +28,7 @@ TEST(ShownText, IsTheCommandAsTyped) {
       {verb::ren, {"a\"b", "\x01"}, "ren \"a\"b\" \"\x01\"", false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.shown));
     const command shown{c.what, c.words,
                         c.what == verb::ren        ? ""
                         : c.what == verb::dir_name ? LOOKUP_LISTING
@@ -55,7 +56,10 @@ TEST(InterpreterText, QuotesEveryWord) {
       {verb::dir_name, {"Café 東京 ＂＆％.mkv"}, R"(dir /b "Café 東京 ＂＆％.mkv" > tagnix.tmp)"},
       {verb::dir_name, {"a/b"}, R"(dir /b "a/b" > tagnix.tmp)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text(c.what, c.words), c.expected) << c.expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.expected));
+    EXPECT_EQ(text(c.what, c.words), c.expected) << c.expected;
+  }
 }
 
 // Inside double quotes only % still means something: each is written so that
@@ -71,6 +75,7 @@ TEST(InterpreterText, EscapesEveryPercentSign) {
       {"%cd:~,%", R"("%%cd:~,%cd:~,%%cd:~,%")"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.word)));
     EXPECT_EQ(text(verb::dir_name, {c.word}), "dir /b " + std::string(c.quoted) + " > tagnix.tmp");
     EXPECT_EQ(text(verb::ren, {c.word, "x"}), "ren " + std::string(c.quoted) + " \"x\"");
   }
@@ -99,6 +104,7 @@ TEST(InterpreterText, RefusesWhatNoNameCanHold) {
       "x\xef\xbf\xbd.mkv",
   };
   for (std::string_view word : refused) {
+    SCOPED_TRACE(testing::PrintToString(std::string(word)));
     EXPECT_EQ(text(verb::dir_name, {word}), std::nullopt) << testing::PrintToString(std::string(word));
     EXPECT_EQ(text(verb::dir_patterns, {"*.mkv", word}), std::nullopt);
     EXPECT_EQ(text(verb::ren, {"a", word}), std::nullopt);

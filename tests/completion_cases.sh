@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # What the completion tests type and the words it must give, the same for
 # every shell: sourced by completion_test.sh (bash) and
-# completion_shells_test.sh (zsh, fish).
+# completion_shells_test.sh (zsh, fish), which read keys and expected.
+# shellcheck disable=SC2034
 
 # The folder the keys are typed in.
 make_completion_folder() {

@@ -38,7 +38,11 @@ TEST(DirMatch, Wildcards) {
       {"a", "A", true},
       {"\xc3\xa9", "\xc3\x89", false}, // only ASCII letters fold
   };
-  for (const auto& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("pattern " + testing::PrintToString(std::string(c.pattern)) + ", name " +
+                 testing::PrintToString(std::string(c.name)));
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
 }
 
 TEST(DirMatch, FoldedEquality) {

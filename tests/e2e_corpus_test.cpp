@@ -1,11 +1,13 @@
 // The corpus of real release names in one folder, every proposal taken: the
-// folder ends up as the tag engine's proposals say.
+// folder ends up as the corpus's expected proposals say.
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
+#include "corpus_proposals.h"
 #include "e2e.h"
 #include "platform/dir_match.h"
-#include "tags/tags.h"
 
 namespace tagnix::e2e {
 namespace {
@@ -13,28 +15,32 @@ namespace {
 using MultipleFiles = Folder;
 
 TEST_F(MultipleFiles, TidiesAFolderOfRealNames) {
-  std::ifstream corpus(TAGNIX_CORPUS);
-  if (!corpus) GTEST_SKIP() << "no corpus at " << TAGNIX_CORPUS;
-  std::set<std::string> names;
-  for (std::string line; std::getline(corpus, line);)
-    if (!line.empty() && line.size() <= 255 && line[0] != '.' && line.find('/') == std::string::npos)
-      names.insert(line);
-  for (const std::string& name : names) touch(name);
+  // Each corpus name with its expected proposal; a name the file system
+  // cannot hold is left out.
+  std::map<std::string, std::optional<std::string>> proposals;
+  for (tests::proposal_line& line : tests::read_proposals(TAGNIX_PROPOSALS))
+    if (!line.name.empty() && line.name.size() <= 255 && line.name[0] != '.' &&
+        line.name.find('/') == std::string::npos)
+      proposals[line.name] = std::move(line.proposal);
+  ASSERT_GT(proposals.size(), 1000u) << "no proposals at " << TAGNIX_PROPOSALS;
+  for (const auto& [name, proposal] : proposals) touch(name);
 
   // What the folder must hold afterwards: every proposal taken that neither
   // replaces a name already there nor breaks the file system's limits.
-  std::set<std::string> expected = names;
-  std::vector<std::string> listed(names.begin(), names.end());
+  std::set<std::string> expected;
+  for (const auto& [name, proposal] : proposals) expected.insert(name);
+  std::vector<std::string> listed(expected.begin(), expected.end());
   listed.push_back("tagnix2.tmp");
   std::sort(listed.begin(), listed.end(), platform::listing_before);
   int prompts = 0;
   for (const std::string& name : listed) {
-    std::string proposed;
-    if (name == "tagnix2.tmp" || !strip(name, proposed) || proposed == name) continue;
+    if (name == "tagnix2.tmp") continue;
+    const std::optional<std::string>& proposed = proposals[name];
+    if (!proposed || *proposed == name) continue;
     ++prompts;
-    if (proposed.empty() || proposed.size() > 255 || expected.count(proposed)) continue;
+    if (proposed->empty() || proposed->size() > 255 || expected.count(*proposed)) continue;
     expected.erase(name);
-    expected.insert(proposed);
+    expected.insert(*proposed);
   }
 
   std::string answers;

@@ -22,6 +22,7 @@ TEST_F(SingleFile, RenamesOnlyOnALowerCaseY) {
   } cases[] = {{"y\n", true},  {"yes please\n", true}, {"y", true},     {"Y\n", false},
                {"n\n", false}, {"\n", false},          {" y\n", false}, {"", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("answer " + testing::PrintToString(std::string(c.answer)));
     touch(name, "data");
     const outcome r = run({name}, c.answer);
     std::string expected = asked(name, proposed);
@@ -53,6 +54,7 @@ TEST_F(SingleFile, LocatesOnlyTheExactName) {
       {"verbose", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
     const outcome r = run({c.name, "v"}, "y\n");
     EXPECT_EQ(r.out, "filename:  " + c.name + "\n" + not_located(c.name, c.listed)) << c.name;
   }
@@ -114,6 +116,7 @@ TEST_F(SingleFile, ReadsTheOptionWordsByTheirFirstCharacter) {
       {{"m", "v"}, true, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
     std::vector<std::string> args = {"a.mkv"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const outcome r = run(args, "n\n");
@@ -144,6 +147,7 @@ TEST_F(SingleFile, TakesEveryByteOfANameAsData) {
       "50%off%",    "a*b",       "a?b",       "\x01\x1f\x7f", "-rf",         "--help", "a\\b", "!x! ^ ,=",
   };
   for (const std::string& stem : hostile) {
+    SCOPED_TRACE(testing::PrintToString(stem));
     const std::string name = stem + " [ABCD1234].mkv", proposed = stem + ".mkv";
     touch(name, stem);
     const outcome r = run({name}, "y\n");

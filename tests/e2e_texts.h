@@ -61,9 +61,7 @@ inline std::string usage(std::string_view version) {
          "response before renaming.  This program is and will probably forever remain\n"
          "to be a work-in-progress as file naming is constantly changing.\n"
          "\n"
-         "Creates or overwrites two temp files:  tagnix.tmp, tagnix2.tmp\n"
-         "Get it from the tagnix source repository, where it is built and released.\n"
-         "Discuss it on the issue tracker of the tagnix source repository.\n";
+         "Creates or overwrites two temp files:  tagnix.tmp, tagnix2.tmp\n" TAGNIX_GET_IT TAGNIX_DISCUSS_IT;
 }
 
 // The verbose first line of a single-file run.

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "tags/tags.h"
+#include "corpus_proposals.h"
 #include "wine.h"
 
 namespace tagnix::e2e {
@@ -43,16 +43,15 @@ bool windows_name(const std::string& name) {
 // so twice for one command may a file keep its name, and it must keep it
 // whole; any other outcome fails.
 TEST_F(WineMultipleFiles, TidiesAFolderOfRealNames) {
-  std::ifstream corpus(TAGNIX_CORPUS);
-  if (!corpus) GTEST_SKIP() << "no corpus at " << TAGNIX_CORPUS;
+  const std::vector<tests::proposal_line> lines = tests::read_proposals(TAGNIX_PROPOSALS);
+  ASSERT_GT(lines.size(), 1000u) << "no proposals at " << TAGNIX_PROPOSALS;
   std::map<std::string, std::string> proposals; // name -> proposal, or the name when nothing is asked
   std::map<std::string, int> taken;             // folded name -> how many names claim it
-  for (std::string line; std::getline(corpus, line);) {
-    if (!windows_name(line) || proposals.count(line)) continue;
-    std::string proposed;
-    if (!strip(line, proposed)) proposed = line;
-    if (proposed != line && !windows_name(proposed)) continue;
-    proposals[line] = proposed;
+  for (const tests::proposal_line& line : lines) {
+    if (!windows_name(line.name) || proposals.count(line.name)) continue;
+    const std::string proposed = line.proposal.value_or(line.name);
+    if (proposed != line.name && !windows_name(proposed)) continue;
+    proposals[line.name] = proposed;
   }
   for (const auto& [name, proposed] : proposals) {
     ++taken[folded(name)];

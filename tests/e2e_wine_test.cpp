@@ -62,6 +62,7 @@ TEST_F(WineSingleFile, TakesTheInterpretersCharactersAsData) {
 // would end the quotes, so it never reaches the interpreter.
 TEST_F(WineSingleFile, NeverHandsOnANameWindowsCannotHold) {
   for (const std::string name : {"x\" & echo X > X & \".mkv", "a\x01 [ABCD1234].mkv"}) {
+    SCOPED_TRACE(testing::PrintToString(name));
     touch("[ABCD1234].mkv");
     remove_listings();
     const outcome r = run({name}, "y\n");
@@ -80,6 +81,7 @@ TEST_F(WineSingleFile, RenamesNamesBeyondAscii) {
       {"a＂ ＆ echo X ＂ ％PATH％ [ABCD1234].avi", "a＂ ＆ echo X ＂ ％PATH％.avi"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
     touch(c.name, "data");
     remove_listings();
     const outcome r = run_in_console({c.name}, "y\n");
@@ -143,6 +145,7 @@ TEST_F(WineSingleFile, DoesNotTakeAFolderForAFile) {
 TEST_F(WineSingleFile, IgnoresDircmd) {
   touch("Show [ABCD1234].MKV");
   for (const char* preset : {"/l", "/s", "/o-n", "/l /s"}) {
+    SCOPED_TRACE(preset);
     const scoped_env dircmd("DIRCMD", preset);
     remove_listings();
     EXPECT_EQ(run({"Show [ABCD1234].MKV"}, "n\n").out, crlf(asked("Show [ABCD1234].MKV", "Show.MKV"))) << preset;
@@ -235,6 +238,7 @@ TEST_F(WineMultipleFiles, SplitsAPatternAtBlanksAndKeepsTheDot) {
 TEST_F(WineMultipleFiles, RunsNothingFromAPattern) {
   touch("a [ABCD1234].avi");
   for (const char* word : {"*.avi & echo X > X", "*.avi > X", "*.avi | echo X > X", "*.avi %PATH% X"}) {
+    SCOPED_TRACE(word);
     remove_listings();
     EXPECT_EQ(run({word}, "n\n").out, crlf(asked("a [ABCD1234].avi", "a.avi"))) << word;
     EXPECT_EQ(entries(), std::vector<std::string>{"a [ABCD1234].avi"}) << word;
@@ -255,6 +259,7 @@ TEST_F(WineMultipleFiles, IgnoresDircmd) {
   fs::create_directory(work_ / "sub");
   touch("sub/c.mkv");
   for (const char* preset : {"/l", "/s", "/o-n"}) {
+    SCOPED_TRACE(preset);
     const scoped_env dircmd("DIRCMD", preset);
     remove_listings();
     EXPECT_EQ(run({"*.mkv"}).out, crlf(nothing_to_do("a.mkv")) + crlf(nothing_to_do("B.mkv"))) << preset;

@@ -51,7 +51,9 @@ TEST_F(Fault, AListingThatIsNoFileIsNotOpened) {
   const fs::path elsewhere = io_ / "elsewhere";
   write_file(elsewhere, "[G] a.mkv\n");
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.listing);
     for (const odd_listing& odd : odd_listings) {
+      SCOPED_TRACE(odd.what);
       odd.make(work_ / c.listing, elsewhere);
       touch("[G] a.mkv", "data");
       const auto before = snapshot();
@@ -81,6 +83,7 @@ TEST_F(Fault, WithoutAnswersEveryFileIsReviewedAndNoneRenamed) {
       {"input ends after one answer", "y\n", false, 1},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     for (const std::string& name : names) touch(name, name);
     const outcome r = run({"*"}, c.input, {.closed_stdin = c.closed});
     EXPECT_EQ(occurrences(r.out, PROMPT), names.size()) << c.what;
@@ -124,6 +127,7 @@ TEST_F(Fault, ATargetThatAppearsBeforeTheAnswerIsNeverReplaced) {
       {"a hard link to the file itself", [&](const fs::path& p) { fs::create_hard_link(p.parent_path() / name, p); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     touch(name, "data");
     std::map<std::string, std::string> at_answer;
     const outcome r = run({name}, "", {.at_prompt = [&](const std::string&) {
@@ -169,7 +173,9 @@ TEST_F(Fault, OutputThatNobodyReadsEndsTheRunBeforeAnyRename) {
       {"output to a full disk", "y\ny\ny\n", {.stdout_file = "/dev/full"}, 0},
   };
   for (bool ignore_sigpipe : {false, true}) {
+    SCOPED_TRACE(ignore_sigpipe ? "SIGPIPE ignored" : "SIGPIPE default");
     for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
       const std::string what = c.what + std::string(ignore_sigpipe ? ", SIGPIPE ignored" : ", SIGPIPE default");
       for (const std::string& name : names) touch(name, name);
       const auto before = snapshot();
@@ -218,6 +224,7 @@ TEST_F(Fault, NamesThatTheListingCannotCarryLoseNothing) {
 TEST_F(Fault, AWordOfAThousandCharactersOrMoreIsCutTo999) {
   touch(std::string(255, 'n'), "keep");
   for (std::size_t size : {1000u, 4096u, 100000u}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
     const std::string word(size, 'n'), cut(999, 'n');
     const outcome single = run({word, "v"}, "y\n");
     EXPECT_EQ(single.out, filename(cut) + not_located(cut, "")) << size;

@@ -64,10 +64,26 @@ TEST_F(AppendOnly, NoRunLeavesAFileOfItsOwn) {
       {{"mkv", "m"}, ""},
   };
   for (const auto& r : runs) {
+    SCOPED_TRACE("run " + std::to_string(&r - runs + 1) + ": " + testing::PrintToString(r.words));
     const outcome o = run(r.words, "y\ny\n");
     EXPECT_EQ(o.out, r.out) << r.words[0];
     EXPECT_EQ(o.err, DENIED) << r.words[0];
   }
+  EXPECT_EQ(own_files(work_), std::vector<std::string>{});
+  EXPECT_EQ(snapshot(), before);
+}
+
+// The undo writes no listing, so that only its rename tries a name there: a
+// name that ends in a dot is tried on a folder of the run's own first, which
+// such a folder would keep. None is made; the rename itself is refused.
+TEST_F(AppendOnly, TheUndoMakesNoFolderOfItsOwn) {
+  touch("[G] a [x264].", "a");
+  const outcome logged = run({"[G] a [x264]."}, "y\n");
+  ASSERT_EQ(logged.out, renamed("[G] a [x264].", "a [G]."));
+  write_file((io_ / "tagnix.log").string(), logged.out);
+  set_append_only(true);
+  const auto before = snapshot();
+  run({(io_ / "tagnix.log").string()}, "y\n", {.status = 1, .binary = TAGNIX_UNDO_BINARY});
   EXPECT_EQ(own_files(work_), std::vector<std::string>{});
   EXPECT_EQ(snapshot(), before);
 }

@@ -13,6 +13,7 @@
 
 #include "platform/lock_holder.h"
 #include "testfs/fixture.h"
+#include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
@@ -76,19 +77,16 @@ protected:
   testfs::instance other_;
 };
 
-const std::vector<std::string> NO_EXCLUSIVE_RENAME = {"--no-noreplace", "--no-links"};
+const std::vector<std::string> NO_EXCLUSIVE_RENAME = testfs::options_of("Neither");
 
 // Two runs at once through two mounts of one folder, which share no advisory
 // lock, as two machines: each new name is taken once and no file is lost.
 TEST_F(FolderLock, TwoMountsAtOnceLoseNoFile) {
-  const std::vector<std::string> volumes[] = {
-      {"--no-noreplace", "--no-links"},
-      {"--smb-rename", "--no-links"},
-      {"--no-noreplace", "--link-eio"},
-      // mergerfs over one folder twice: a link's two names report inode numbers of their own.
-      {"--no-noreplace", "--inode-per-path"}};
-  for (std::vector<std::string> options : volumes) {
-    options.insert(options.end(), {"--threads", "--delay-absent-ms=5"});
+  // InodePerName: mergerfs over one folder twice, whose link's two names
+  // report inode numbers of their own.
+  for (const char* volume : {"Neither", "SmbShare", "LinksAnswerEIO", "InodePerName"}) {
+    SCOPED_TRACE(volume);
+    const std::vector<std::string> options = testfs::options_of(volume, {"--threads", "--delay-absent-ms=5"});
     const fs::path second = make_temp("tagnix-second-");
     ASSERT_NO_FATAL_FAILURE(mount(options));
     ASSERT_NO_FATAL_FAILURE(testfs::start(other_, backing_, second, options));
@@ -125,8 +123,8 @@ TEST_F(FolderLock, TwoMountsAtOnceLoseNoFile) {
       contents.insert(text);
       renamed_names += name.find('[') == std::string::npos;
     }
-    EXPECT_EQ(contents, before) << options[0] << " " << options[1];
-    EXPECT_EQ(renamed_names, static_cast<std::size_t>(PAIRS)) << options[0] << " " << options[1];
+    EXPECT_EQ(contents, before);
+    EXPECT_EQ(renamed_names, static_cast<std::size_t>(PAIRS));
     testfs::stop(other_);
     testfs::stop(fs_);
     std::error_code ignored;
@@ -148,11 +146,11 @@ TEST_F(FolderLock, ASignalEndsAWaitForTheLock) {
       {"another machine's lock folder", NO_EXCLUSIVE_RENAME,
        "Waiting for the folder's lock .tagnix.lock, held by process 4242 on elsewhere since 2026-12-25 23:10:05 UTC. "
        "If that process no longer runs, remove the folder .tagnix.lock by hand.\n"},
-      {"another machine's lock folder, mkdir answering EIO",
-       {"--no-noreplace", "--no-links", "--mkdir-eio=3"},
+      {"another machine's lock folder, mkdir answering EIO", testfs::options_of("Neither", {"--mkdir-eio=3"}),
        "held by process 4242 on elsewhere"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.held_by);
     ASSERT_NO_FATAL_FAILURE(mount(c.options));
     touch("[G] a [x264].mkv", "A");
     const bool advisory = c.said.starts_with("Waiting for another");
@@ -226,6 +224,9 @@ TEST_F(FolderLock, TakesOverALockLeftByAProcessThatIsGone) {
   platform::lock_holder left;
   left.machine = this_machine();
   left.boot = this_boot();
+  struct stat ns;
+  ASSERT_EQ(stat("/proc/self/ns/pid", &ns), 0);
+  left.pid_namespace = std::to_string(ns.st_ino);
   left.pid = gone;
   left.since = "20261225T231005Z";
   fs::create_directories(backing_ / platform::LOCK_FOLDER / platform::holder_name(left));
@@ -237,7 +238,7 @@ TEST_F(FolderLock, TakesOverALockLeftByAProcessThatIsGone) {
 // EIO from the lock's mkdir is tried again a bounded number of times; then
 // the rename is refused with it, and the file keeps its name.
 TEST_F(FolderLock, RefusesTheRenameWhenTheLocksMkdirKeepsFailing) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--no-links", "--mkdir-eio=1000"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither", {"--mkdir-eio=1000"})));
   touch("[G] a [x264].mkv", "A");
   lock_of_another_machine();
   const outcome r = run({"*.mkv"}, "y\n");

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "testfs/fixture.h"
+#include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // A limit above 255 bytes, as smbnetfs reports, is no file system's: a name
 // over 255 bytes is refused before any call, whose server would fail it.
 TEST_F(OnTestFs, RefusesANameOverTheLongestAnyFolderKeeps) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--name-max=255", "--reported-name-max=4096"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("SmbShare", {"--name-max=255", "--reported-name-max=4096"})));
   const std::string name = "[G]" + std::string(252, 'a'), proposed = std::string(252, 'a') + " [G]";
   touch(name, "long");
   const outcome r = run({name}, "y\n");
@@ -28,21 +29,58 @@ TEST_F(OnTestFs, RefusesANameThatTheFolderWouldNotList) {
     const char* to;
     bool refused;
   } cases[] = {
-      {{"--smb-rename", "--no-links", "--short-trailing"}, "a.mkv.", true},
-      {{"--smb-rename", "--no-links", "--short-trailing"}, "plain. ", true},
-      {{"--short-trailing"}, "a.mkv", false},
-      {{"--smb-rename", "--no-links"}, "a.mkv.", false},
-      {{}, "plain. ", false},
+      {testfs::options_of("SmbShare", {"--short-trailing"}), "a.mkv.", true},
+      {testfs::options_of("SmbShare", {"--short-trailing"}), "plain. ", true},
+      {testfs::options_of("ExclusiveRename", {"--short-trailing"}), "a.mkv", false},
+      {testfs::options_of("SmbShare"), "a.mkv.", false},
+      {testfs::options_of("ExclusiveRename"), "plain. ", false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + " to \"" + c.to + "\"");
     ASSERT_NO_FATAL_FAILURE(mount(c.options));
     touch("a [x264].mkv", "A");
-    EXPECT_EQ(ren_here("a [x264].mkv", c.to), c.refused ? BAD_NAME : "") << c.to;
+    EXPECT_EQ(ren_here("a [x264].mkv", c.to), c.refused ? BAD_NAME : "");
     const std::string now = c.refused ? "a [x264].mkv" : c.to;
-    EXPECT_EQ(files(), (std::map<std::string, std::string>{{now, "A"}})) << c.to;
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{now, "A"}}));
     testfs::stop(fs_);
     fs::remove(backing_ / now);
   }
+}
+
+// A name that the share's client hides from a lookup but lists is taken:
+// the rename by the check does not replace it.
+TEST_F(OnTestFs, NeverRenamesOntoANameThatALookupCannotSee) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--hide-from-lookup=Desktop.ini"}));
+  touch("Desktop.ini", "settings");
+  touch("Desktop [1234ABCD].ini", "other");
+  const outcome r = run({"Desktop [1234ABCD].ini"}, "y\n");
+  EXPECT_EQ(r.out, renamed("Desktop [1234ABCD].ini", "Desktop.ini"));
+  EXPECT_EQ(r.err, DUPLICATE);
+  // Read beside the mount: through it, the hidden name cannot be opened.
+  EXPECT_EQ(slurp(backing_ / "Desktop.ini"), "settings");
+  EXPECT_EQ(slurp(backing_ / "Desktop [1234ABCD].ini"), "other");
+}
+
+// smbnetfs refuses to rename a file that is open (EBUSY): a directory
+// listing too long to hold is renamed closed and opened again to be read.
+TEST_F(OnTestFs, ReviewsAListingTooLongToHoldWhereAnOpenFileCannotBeRenamed) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--busy-when-open"}));
+  const int files = 4000;
+  for (int i = 0; i < files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
+  const outcome r = run({"*.mkv"}, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(occurrences(r.out, PROMPT), static_cast<std::size_t>(files));
+}
+
+// smbnetfs answers EEXIST now and then when a listing's new file replaces
+// the listing file while another client renames there: it is tried again.
+TEST_F(OnTestFs, ReplacesTheListingFileWhereAReplacingRenameFailsForAMoment) {
+  ASSERT_NO_FATAL_FAILURE(mount({"--smb-rename", "--no-links", "--rename-eexist=3"}));
+  touch("[G] a.mkv", "A");
+  touch("tagnix2.tmp", "an older listing");
+  const outcome r = run({"*.mkv"}, "y\n");
+  EXPECT_EQ(r.out, renamed("[G] a.mkv", "a [G].mkv"));
+  EXPECT_EQ(r.err, "");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "testfs/fixture.h"
+#include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
@@ -113,7 +114,7 @@ protected:
 
 // The test file system sends SIGTERM right after the first step.
 TEST_F(Killed, BetweenTheLinkAndTheRemovalOfTheOldName) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--term-after-link"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("HardLinksOnly", {"--term-after-link"})));
   fresh_files(program_renames_);
   EXPECT_TRUE(run_child(-1, 0, [this] { program(); }));
   EXPECT_EQ(damage(program_renames_), "");
@@ -121,7 +122,7 @@ TEST_F(Killed, BetweenTheLinkAndTheRemovalOfTheOldName) {
 }
 
 TEST_F(Killed, BetweenTheStepsOfACaseOnlyRename) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--fold-case", "--term-after-rename-to=.tagnix-"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("FoldingExclusiveRename", {"--term-after-rename-to=.tagnix-"})));
   fresh_files(case_renames_);
   EXPECT_TRUE(run_child(-1, 0, [this] { case_only(); }));
   EXPECT_EQ(damage(case_renames_), "");
@@ -129,12 +130,12 @@ TEST_F(Killed, BetweenTheStepsOfACaseOnlyRename) {
 }
 
 TEST_F(Killed, AtRandomOnAVolumeWithoutExclusiveRename) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--delay-ms=15"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("HardLinksOnly", {"--delay-ms=15"})));
   kill_at_random(program_renames_, FILES * 45, [this] { program(); });
 }
 
 TEST_F(Killed, AtRandomInCaseOnlyRenames) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--fold-case", "--delay-ms=15"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("FoldingExclusiveRename", {"--delay-ms=15"})));
   kill_at_random(case_renames_, FILES * 30, [this] { case_only(); });
 }
 

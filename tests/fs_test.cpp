@@ -6,48 +6,21 @@
 #include <sys/wait.h>
 
 #include "testfs/fixture.h"
+#include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
 
-// What a volume lacks, from nothing to both ways of renaming without replacing.
-struct volume {
-  const char* what;
-  std::vector<std::string> options;
-};
-
-const volume CASE_SENSITIVE[] = {
-    {"ExclusiveRename", {}},
-    {"HardLinksOnly", {"--no-noreplace"}},
-    {"Neither", {"--no-noreplace", "--no-links"}},
-    // sshfs: a hard link works, but each name reports an inode number of its own.
-    {"InodePerName", {"--no-noreplace", "--inode-per-path"}},
-    {"NoReaddirInodes", {"--no-noreplace", "--no-readdir-ino"}},
-    // rclone: a hard link answers EIO.
-    {"LinksAnswerEIO", {"--no-noreplace", "--link-eio"}},
-    // smbnetfs: a rename onto a name that exists removes it and renames again.
-    {"SmbShare", {"--smb-rename", "--no-links"}},
-};
-const volume CASE_INSENSITIVE[] = {
-    {"ExclusiveRename", {"--fold-case"}},
-    // lowntfs-3g -o ignore_case: one inode number for every spelling.
-    {"HardLinksOnly", {"--no-noreplace", "--fold-case"}},
-    {"Neither", {"--no-noreplace", "--no-links", "--fold-case"}},
-    // exfat-fuse and fusefat: an inode number for each spelling.
-    {"InodePerSpelling", {"--no-noreplace", "--no-links", "--fold-case", "--inode-per-spelling"}},
-    {"NoReaddirInodes", {"--no-noreplace", "--fold-case", "--no-readdir-ino"}},
-    {"SmbShare", {"--smb-rename", "--link-eio", "--fold-case"}},
-};
-
-void PrintTo(const volume& v, std::ostream* os) { *os << v.what; }
+using testfs::volume;
+using testfs::volume_name;
 
 class EveryVolume : public OnTestFs, public testing::WithParamInterface<volume> {};
 class CaseInsensitive : public EveryVolume {};
 
-std::string volume_name(const testing::TestParamInfo<volume>& info) { return info.param.what; }
-INSTANTIATE_TEST_SUITE_P(CaseSensitive, EveryVolume, testing::ValuesIn(CASE_SENSITIVE), volume_name);
-INSTANTIATE_TEST_SUITE_P(CaseInsensitive, EveryVolume, testing::ValuesIn(CASE_INSENSITIVE), volume_name);
-INSTANTIATE_TEST_SUITE_P(Fs, CaseInsensitive, testing::ValuesIn(CASE_INSENSITIVE), volume_name);
+INSTANTIATE_TEST_SUITE_P(CaseSensitive, EveryVolume, testing::ValuesIn(testfs::volumes_where_case(false)), volume_name);
+INSTANTIATE_TEST_SUITE_P(CaseInsensitive, EveryVolume, testing::ValuesIn(testfs::volumes_where_case(true)),
+                         volume_name);
+INSTANTIATE_TEST_SUITE_P(Fs, CaseInsensitive, testing::ValuesIn(testfs::volumes_where_case(true)), volume_name);
 
 TEST_P(EveryVolume, RenamesButNeverOntoAnotherFile) {
   ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));
@@ -166,7 +139,7 @@ TEST_P(EveryVolume, TwoRunsAtOnceLoseNoFile) {
 // A new name over the folder's limit is never handed to the file system,
 // which would lose the file (as fusefat does).
 TEST_F(OnTestFs, RefusesANameOverTheFoldersLimit) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--no-links", "--name-max=40"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither", {"--name-max=40"})));
   const std::string name = "[G]" + std::string(37, 'a'), proposed = std::string(37, 'a') + " [G]";
   touch(name, "long");
   const outcome r = run({name}, "y\n");
@@ -176,7 +149,7 @@ TEST_F(OnTestFs, RefusesANameOverTheFoldersLimit) {
 }
 
 TEST_F(OnTestFs, SaysWhenAListingsNameIsOverTheFoldersLimit) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--name-max=9"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("ExclusiveRename", {"--name-max=9"})));
   touch("[G] a.mkv", "A");
   const outcome r = run({"[G] a.mkv"}, "y\n");
   EXPECT_EQ(r.out, could_not_open("[G] a.mkv"));
@@ -193,7 +166,9 @@ TEST_F(OnTestFs, OpensAListingAgainAfterENOENT) {
     bool located;
   } cases[] = {{"3", true}, {"1000", false}};
   for (const auto& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(mount({std::string("--enoent-on-open=") + c.refusals}));
+    SCOPED_TRACE(std::string(c.refusals) + " refused opens");
+    ASSERT_NO_FATAL_FAILURE(
+        mount(testfs::options_of("ExclusiveRename", {std::string("--enoent-on-open=") + c.refusals})));
     touch("[G] a.mkv", "A");
     const outcome r = run({"[G] a.mkv"}, "n\n");
     EXPECT_EQ(r.out.starts_with("Could not locate"), !c.located) << c.refusals << ": " << r.out;
@@ -206,7 +181,7 @@ TEST_F(OnTestFs, OpensAListingAgainAfterENOENT) {
 // rename is refused as any taken name is: only names that differ in letter
 // case alone go through a name of the program's own.
 TEST_F(OnTestFs, ATakenNameThatIsAHardLinkIsNoCaseOnlyRename) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--refuse-unlink"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("HardLinksOnly", {"--refuse-unlink"})));
   touch("a.mkv", "A");
   fs::create_hard_link(backing_ / "a.mkv", backing_ / "b.mkv");
   EXPECT_EQ(ren_here("a.mkv", "b.mkv"), DUPLICATE);
@@ -216,7 +191,7 @@ TEST_F(OnTestFs, ATakenNameThatIsAHardLinkIsNoCaseOnlyRename) {
 // Another process moves a file onto the old name between the hard link and
 // the removal of the old name: that file is not the one renamed, and stays.
 TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameMeanwhile) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--swap-on-link=other"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("HardLinksOnly", {"--swap-on-link=other"})));
   touch("[G] a [x264].mkv", "A");
   write_file(backing_ / "other", "not renamed");
   const outcome r = run({"[G] a [x264].mkv"}, "y\n");
@@ -227,7 +202,7 @@ TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameMeanwhile) {
 // The same on a later rename of the run, once hard links have shown that
 // they work and the old name is checked against the file the lookup found.
 TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameOnALaterRename) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--swap-on-link=other"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("HardLinksOnly", {"--swap-on-link=other"})));
   touch("[G] a [x264].mkv", "A");
   touch("[G] b [x264].mkv", "B");
   int prompts = 0;
@@ -244,7 +219,7 @@ TEST_F(OnTestFs, LeavesAFileMovedOntoTheOldNameOnALaterRename) {
 
 // When a rename cannot be undone, the message says where the file is now.
 TEST_F(OnTestFs, NamesWhereTheFileIsWhenTheWayBackFails) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--no-noreplace", "--refuse-unlink"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("HardLinksOnly", {"--refuse-unlink"})));
   touch("[G] a [x264].mkv", "A");
   const outcome r = run({"[G] a [x264].mkv"}, "y\n");
   EXPECT_EQ(r.err, under_both_names("[G] a [x264].mkv", "a [G].mkv"));
@@ -252,7 +227,7 @@ TEST_F(OnTestFs, NamesWhereTheFileIsWhenTheWayBackFails) {
 }
 
 TEST_F(OnTestFs, NamesTheTemporaryNameWhenACaseOnlyRenameIsStuckThere) {
-  ASSERT_NO_FATAL_FAILURE(mount({"--fold-case", "--refuse-rename-from=.tagnix-"}));
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("FoldingExclusiveRename", {"--refuse-rename-from=.tagnix-"})));
   touch("Show.MKV", "S");
   const std::string said = ren_here("Show.MKV", "Show.mkv");
   const auto state = files();

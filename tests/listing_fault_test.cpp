@@ -101,6 +101,7 @@ TEST_F(Listing, ASecondRunLeavesTheFirstItsOwnListing) {
 // Whatever shares the listing file's data under another name keeps it.
 TEST_F(Listing, AHardLinkedListingFileIsReplaced) {
   for (const char* listing : {"tagnix.tmp", "tagnix2.tmp"}) {
+    SCOPED_TRACE(listing);
     touch("notes", "keep\n");
     fs::create_hard_link(work_ / "notes", work_ / listing);
     touch("[G] a.mkv");
@@ -165,6 +166,7 @@ TEST_F(Listing, AProposalNamingAListingFileIsRefused) {
   const std::pair<std::string, std::string> cases[] = {{"tagnix2 [2024].tmp", "tagnix2.tmp"},
                                                        {"tagnix [x264].tmp", "tagnix.tmp"}};
   for (const auto& [name, proposed] : cases) {
+    SCOPED_TRACE(testing::PrintToString(name));
     touch(name, "mine");
     const outcome r = run({name}, "y\n");
     EXPECT_EQ(r.out, renamed(name, proposed)) << name;
@@ -189,6 +191,7 @@ TEST_F(Listing, TheLookupListingIsThereWheneverTheProgramWaits) {
       {"linked", "mylink", [](const fs::path& l, const fs::path& o) { fs::create_hard_link(l, o); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     touch("[G] a.mkv");
     touch("[G] b.mkv");
     touch("[G] c.mkv");
@@ -270,6 +273,7 @@ TEST_F(Listing, ALongLookupKeepsItsFirstLineWhileAnotherRunWritesTheFile) {
 // can carry, which tagnix would never find again.
 TEST_F(Listing, AProposalNoListingLineCanCarryIsRefused) {
   for (const char* word : {"show\r[1F]", "*[1F]"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(word)));
     touch("show\r[1F]", "data");
     const outcome r = run({word}, "y\n");
     EXPECT_EQ(r.out, renamed("show\r[1F]", "show\r")) << word;
@@ -324,6 +328,7 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
        DENIED},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     for (int i = 0; i < c.files; ++i) touch("[G] video " + std::to_string(10000 + i) + " of a long series.mkv");
     if (c.set_up) c.set_up();
     const std::vector<std::string> before = entries();
@@ -362,6 +367,7 @@ TEST_F(Listing, AListingOpenThatFindsNoFileForAMomentIsTriedAgain) {
   if (emulated()) GTEST_SKIP() << "starts the program without the emulator";
   if (!has_strace()) GTEST_SKIP() << "needs strace";
   for (const char* listing : {"tagnix.tmp", "tagnix2.tmp"}) {
+    SCOPED_TRACE(listing);
     touch("[G] a.mkv");
     const outcome r = run({listing == std::string("tagnix.tmp") ? "[G] a.mkv" : "*.mkv"}, "y\n",
                           {.runner = strace("openat", "openat:error=ENOENT:when=1..3", listing)});

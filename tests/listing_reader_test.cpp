@@ -50,9 +50,13 @@ TEST(ListingReader, SplitsLines) {
       {std::string(999, 'e') + "\r\nx\n", {std::string(999, 'e'), "", "x"}},
       {std::string("cr\r\0\n\nx\n", 8), {"cr\r", "", "x"}},
   };
-  for (const auto& c : cases)
-    for (std::size_t step : {0, 1, 7, 1000})
+  for (const auto& c : cases) {
+    SCOPED_TRACE("listing " + testing::PrintToString(c.bytes.substr(0, 40)));
+    for (std::size_t step : {0, 1, 7, 1000}) {
+      SCOPED_TRACE("read by " + std::to_string(step));
       EXPECT_EQ(read_all(c.bytes, step), c.expected) << "listing \"" << c.bytes.substr(0, 40) << "\" by " << step;
+    }
+  }
 }
 
 } // namespace

@@ -39,13 +39,16 @@ TEST_F(FullLog, NoRenameAfterTheOutputFailedAndEveryRenameIsInTheLog) {
   for (int i = 0; i < 200; ++i) answers += "y\n";
   int filled = 0, last_kept = 0;
   for (std::size_t pad = 0; pad <= 128; pad += 2) {
+    SCOPED_TRACE("the name padded by " + std::to_string(pad));
     touch(first);
     touch(last);
     for (int i = 0; i < 109; ++i) touch(std::to_string(100 + i) + std::string(i == 50 ? pad : 0, '_') + ".mkv");
     const outcome r = run({"*.mkv"}, answers, {.stdout_file = log.c_str()});
     const std::string written = slurp(log);
-    for (const auto& [name, proposed] : {std::pair{first, "000 first.mkv"}, std::pair{last, "zzz last.mkv"}})
+    for (const auto& [name, proposed] : {std::pair{first, "000 first.mkv"}, std::pair{last, "zzz last.mkv"}}) {
+      SCOPED_TRACE(testing::PrintToString(std::string(name)));
       EXPECT_EQ(exists(proposed), written.find(ren(name, proposed)) != std::string::npos) << pad << " " << name;
+    }
     if (written.size() < 4096) {
       EXPECT_EQ(r.err, "") << pad;
     } else {

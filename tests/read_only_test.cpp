@@ -82,6 +82,7 @@ TEST_F(ReadOnlyFolder, NoListingCanBeWrittenSoNothingIsRenamed) {
       {{"*"}, "", DENIED},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const outcome r = run(c.args, "y\n");
     EXPECT_EQ(r.out, c.out) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];

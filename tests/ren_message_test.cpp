@@ -30,7 +30,10 @@ TEST(RenMessage, SaysWhatTheInterpreterWould) {
       {ENOSYS, NOT_SUPPORTED},
       {EOPNOTSUPP, NOT_SUPPORTED},
   };
-  for (const auto& c : cases) EXPECT_STREQ(ren_message(c.error), c.said) << c.error;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("errno " + std::to_string(c.error));
+    EXPECT_STREQ(ren_message(c.error), c.said) << c.error;
+  }
 }
 
 // The listings share the table and have their own word for an error it does
@@ -43,7 +46,10 @@ TEST(RenMessage, AListingSaysTheSameButForTheErrorsItDoesNotKnow) {
       {ENOENT, DENIED},    {EFBIG, NO_SPACE},   {EMFILE, CANNOT_OPEN},
       {ENOMEM, NO_MEMORY}, {EIO, DEVICE_ERROR}, {ENAMETOOLONG, TOO_LONG},
   };
-  for (const auto& c : cases) EXPECT_STREQ(listing_message(c.error), c.said) << c.error;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("errno " + std::to_string(c.error));
+    EXPECT_STREQ(listing_message(c.error), c.said) << c.error;
+  }
 }
 
 } // namespace

@@ -40,8 +40,10 @@ TEST(SortNames, MergedRunsGiveTheListingOrder) {
             [](const std::string& a, const std::string& b) { return listing_before(a, b); });
   // One batch, a few runs, a run per name or two, and a batch that ends
   // exactly at the last name.
-  for (std::size_t batch : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{8}, std::size_t{1}})
+  for (std::size_t batch : {std::size_t{1} << 20, std::size_t{4096}, std::size_t{8}, std::size_t{1}}) {
+    SCOPED_TRACE("batch of " + std::to_string(batch) + " bytes");
     EXPECT_EQ(sorted_by(names, batch), expected) << "batch of " << batch << " bytes";
+  }
   EXPECT_EQ(sorted_by({}, 8), std::vector<std::string>{});
 }
 

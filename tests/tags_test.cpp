@@ -65,8 +65,10 @@ TEST(WhatIs, ClassifiesByTheFirstRuleThatApplies) {
       {"CRC 1A2B3C4D", 5, TAG_UNKNOWN},
       {"\xC3", 5, TAG_UNKNOWN},
   };
-  for (const kind_case& c : cases)
+  for (const kind_case& c : cases) {
+    SCOPED_TRACE("text " + testing::PrintToString(std::string(c.text)) + " at " + std::to_string(c.entry));
     EXPECT_EQ(what_is(c.text, c.entry), c.kind) << "text \"" << c.text << "\" at " << c.entry;
+  }
 }
 
 struct trace_case {
@@ -107,8 +109,10 @@ TEST(WhatIs, TracesEveryMatchInPositionOrder) {
        "what_is:  \"xvi\", len = 3\n"
        "what_is:  Unknown.\n"},
   };
-  for (const trace_case& c : cases)
+  for (const trace_case& c : cases) {
+    SCOPED_TRACE("text " + testing::PrintToString(std::string(c.text)) + " at " + std::to_string(c.entry));
     EXPECT_EQ(traced([&] { what_is(c.text, c.entry); }), c.trace) << "text \"" << c.text << "\" at " << c.entry;
+  }
 }
 
 struct strip_case {
@@ -165,6 +169,7 @@ TEST(Strip, RebuildsTheName) {
       {thirty_two_tags(), 1, "x.mkv"},
   };
   for (const strip_case& c : cases) {
+    SCOPED_TRACE("name " + testing::PrintToString(c.name));
     std::string proposed = "untouched";
     EXPECT_EQ(strip(c.name, proposed), c.result) << "name \"" << c.name << "\"";
     EXPECT_EQ(proposed, c.result ? c.proposed : "untouched") << "name \"" << c.name << "\"";
@@ -191,7 +196,9 @@ TEST(Strip, LeavesOutEveryRecognisedTagOfALongName) {
 TEST(Strip, FindsATagAtEveryOffset) {
   const std::string filler = "aZ\\;\xc3\xa9|=z^";
   for (const char* pair : {"[]", "()", "{}", "<>", "(]"}) {
+    SCOPED_TRACE(std::string("tag ") + pair);
     for (std::size_t offset = 1; offset <= 20; ++offset) {
+      SCOPED_TRACE("at offset " + std::to_string(offset));
       std::string prefix;
       for (std::size_t i = 0; i < offset; ++i) prefix += filler[i % filler.size()];
       const std::string tag = std::string(1, pair[0]) + "ABCD" + pair[1];

@@ -43,7 +43,10 @@ TEST_F(Undo, TakesBackALoggedRunExactly) {
   const std::vector<std::string> before = entries();
 
   const outcome logged = tagnix({"*.mkv"}, "y\ny\ny\ny\n");
-  for (const names& n : renames) ASSERT_NE(logged.out.find(renamed(n.first, n.second)), std::string::npos);
+  for (const names& n : renames) {
+    SCOPED_TRACE(testing::PrintToString(n.first));
+    ASSERT_NE(logged.out.find(renamed(n.first, n.second)), std::string::npos);
+  }
   touch("tagnix.log", logged.out);
 
   std::string expected;
@@ -52,7 +55,10 @@ TEST_F(Undo, TakesBackALoggedRunExactly) {
   std::vector<std::string> after = entries();
   std::erase(after, "tagnix.log");
   EXPECT_EQ(after, before);
-  for (const names& n : renames) EXPECT_EQ(content(n.first), n.first);
+  for (const names& n : renames) {
+    SCOPED_TRACE(testing::PrintToString(n.first));
+    EXPECT_EQ(content(n.first), n.first);
+  }
 }
 
 TEST_F(Undo, TakesBackTwoAppendedRunsNewestFirst) {
@@ -74,6 +80,7 @@ TEST_F(Undo, RenamesOnlyOnALowerCaseY) {
   const names n = {"[G] a [1F2E3D4C].mkv", "a [G].mkv"};
   touch("tagnix.log", logged(n.first, n.second));
   for (const char* answer : {"", "\n", "n\n", "Y\n", "q\n", " y\n"}) {
+    SCOPED_TRACE("answer " + testing::PrintToString(std::string(answer)));
     touch(n.second);
     EXPECT_EQ(undo({"tagnix.log"}, answer).out, asked(n.second, n.first)) << answer;
     EXPECT_TRUE(exists(n.second)) << answer;
@@ -141,6 +148,7 @@ TEST_F(Undo, TellsWhatItCannotRead) {
       {{"other.log"}, 0, no_ren_lines("other.log"), ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const outcome r = undo(c.args, "y\n", c.status);
     EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
     EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
@@ -236,6 +244,18 @@ TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   EXPECT_EQ(content("sub\\c.mkv"), "c");
 }
 
+// A NUL in a logged name (a damaged or crafted log, in UTF-8 or UTF-16) would
+// end the name early and rename a file the log does not name.
+TEST_F(Undo, RefusesANameHoldingANul) {
+  touch("a.mkv", "a");
+  const std::string with_nul("a.mkv\0junk", 10);
+  touch("tagnix.log", logged("c.mkv", with_nul));
+  const outcome r = undo({"tagnix.log"}, "y\n", 1);
+  EXPECT_EQ(r.out, would_be_refused(3, with_nul, "c.mkv", "The syntax of the command is incorrect."));
+  EXPECT_EQ(content("a.mkv"), "a");
+  EXPECT_FALSE(fs::exists(work_ / "c.mkv"));
+}
+
 // One line of 1.28 MB that only looks like ren commands, read once.
 TEST_F(Undo, ReadsAHugeLineAtOnce) {
   std::string line;
@@ -303,12 +323,18 @@ TEST_F(Undo, TakesBackALogThatPowerShellSaved) {
     SCOPED_TRACE(utf16 ? "UTF-16 LE" : "UTF-8 with a byte-order mark");
     for (const names& n : renames) touch(n.first, n.first);
     const std::string out = tagnix({"*.mkv"}, "y\ny\n").out;
-    for (const names& n : renames) ASSERT_TRUE(exists(n.second)) << out;
+    for (const names& n : renames) {
+      SCOPED_TRACE(testing::PrintToString(n.second));
+      ASSERT_TRUE(exists(n.second)) << out;
+    }
     touch("tagnix.log", utf16 ? as_powershell_saves(out) : "\xEF\xBB\xBF" + out);
     const outcome r = undo({"tagnix.log"}, "y\ny\n");
     EXPECT_EQ(r.out, taken_back(renames[1]) + taken_back(renames[0]));
     EXPECT_EQ(r.err, summary(2, 0, 0, 0));
-    for (const names& n : renames) EXPECT_EQ(content(n.first), n.first);
+    for (const names& n : renames) {
+      SCOPED_TRACE(testing::PrintToString(n.first));
+      EXPECT_EQ(content(n.first), n.first);
+    }
     fs::remove(work_ / "tagnix.log");
   }
 }

@@ -2,29 +2,14 @@
 // the test file system: a rename that changed only the case is taken back,
 // and found back on the next run.
 #include "testfs/fixture.h"
+#include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
 
-struct folding_volume {
-  const char* what;
-  std::vector<std::string> options;
-};
+class UndoFoldingCase : public OnTestFs, public testing::WithParamInterface<testfs::volume> {};
 
-const folding_volume FOLDING[] = {
-    {"ExclusiveRename", {"--fold-case"}},
-    {"HardLinksOnly", {"--no-noreplace", "--fold-case"}},
-    {"Neither", {"--no-noreplace", "--no-links", "--fold-case"}},
-    // exFAT and FAT under FUSE: each spelling has an inode number of its own.
-    {"InodePerSpelling", {"--no-noreplace", "--no-links", "--fold-case", "--inode-per-spelling"}},
-    // An SMB share through smbnetfs: the same, and links that answer EIO.
-    {"SmbShare", {"--smb-rename", "--link-eio", "--fold-case", "--inode-per-spelling"}},
-};
-
-class UndoFoldingCase : public OnTestFs, public testing::WithParamInterface<folding_volume> {};
-
-INSTANTIATE_TEST_SUITE_P(Fs, UndoFoldingCase, testing::ValuesIn(FOLDING),
-                         [](const testing::TestParamInfo<folding_volume>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Fs, UndoFoldingCase, testing::ValuesIn(testfs::volumes_where_case(true)), testfs::volume_name);
 
 TEST_P(UndoFoldingCase, TakesBackACaseOnlyRename) {
   ASSERT_NO_FATAL_FAILURE(mount(GetParam().options));

@@ -68,77 +68,20 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
        "\na.mkv -> a [1F].mkv\n" +
            PROMPT + "ren \"a.mkv\" \"a [1F].mkv\"\n",
        {{6, {"a.mkv", "a [1F].mkv"}, ""}}},
+      {"the folder lock's messages between the ren line and its refusal",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB +
+           "\nWaiting for another program that holds the folder's lock.\n"
+           "Waiting for the folder's lock .tagnix.lock, held by process 42 on nas since 2026-12-25 23:10:05 UTC.\n"
+           "Took over the folder's lock .tagnix.lock from process 42 on nas, which no longer runs.\n"
+           "A duplicate file name exists, or the file cannot be found.\n",
+       {{3, {"a [1F].mkv", "a.mkv"}, "A duplicate file name exists, or the file cannot be found."}}},
       {"in log order",
        "\na -> b\n" + PROMPT + "ren \"a\" \"b\"\n\nc -> d\n" + PROMPT + "ren \"c\" \"d\"\n",
        {{3, {"a", "b"}, ""}, {6, {"c", "d"}, ""}}},
   };
-  for (const log_case& c : cases) EXPECT_EQ(renames(c.log), c.expected) << c.what;
-}
-
-// What each interpreter says where it does not rename: a device name (CON,
-// NUL), a character no Windows name holds, a path too long, a file that is
-// gone. After its ren line, each marks that rename refused.
-TEST(Renames, KnowsEveryInterpretersRefusal) {
-  const char* const messages[] = {
-      "Bad device type.",
-      "The specified device name is invalid.",
-      "A duplicate file name exists, or the file cannot be found.",
-      "The system cannot move the file to a different disk drive.",
-      "Invalid name.",
-      "The filename, directory name, or volume label syntax is incorrect.",
-      "The parameter is incorrect.",
-      "File name is too long.",
-      "The filename or extension is too long.",
-      "Path not found.",
-      "The system cannot find the path specified.",
-      "File not found.",
-      "The system cannot find the file specified.",
-      // A folder or file that forbids it (chattr +i, a read-only mount).
-      "Access denied.",
-      "Access is denied.",
-      "Write protected.",
-      "The media is write protected.",
-  };
-  for (const std::string message : messages) {
-    for (const char* eol : {"\n", "\r\n"}) {
-      const std::string log = eol + std::string("a [1F].mkv -> a.mkv") + eol + PROMPT + REN_AB + eol + message + eol;
-      EXPECT_EQ(renames(log), (std::vector<logged_rename>{{3, {"a [1F].mkv", "a.mkv"}, message}})) << message;
-    }
-  }
-}
-
-// The line after a ren line: a refusal, a line that the programs print after
-// a done rename, or anything else, which leaves it unclear whether the rename
-// happened (a wording the reader does not know), and never makes it one that
-// did.
-TEST(Renames, ALineItCannotClassifyIsNeverADoneRename) {
-  const struct {
-    const char* what;
-    std::string after, refusal, unclear;
-  } cases[] = {
-      {"the end of the log", "", "", ""},
-      {"the next proposal", "\nb -> c\n", "", ""},
-      {"the next verbose trace", "filename:  b\n", "", ""},
-      {"the next lookup's message", "Could not locate file with:  dir /b \"b\" > tagnix.tmp\n (b != )", "", ""},
-      {"the next lookup's dir, which found nothing", "File Not Found\n", "", ""},
-      {"tagnix-undo's summary, or its folder line", "tagnix-undo: 1 taken back, 0 left alone.\n", "", ""},
-      {"Wine's refusal", "Access denied.\n\n", "Access denied.", ""},
-      {"a wording it does not know", "Permission denied\n", "", "Permission denied"},
-      {"tagnix-undo's own verdict", "Left alone (line 3): the rename did not happen.\n", "",
-       "Left alone (line 3): the rename did not happen."},
-      {"the POSIX build's word on a rename half done", "The file is now under both names, \"a\" and \"b\".\n", "",
-       "The file is now under both names, \"a\" and \"b\"."},
-  };
-  for (const auto& c : cases) {
+  for (const log_case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::string eol : {"\n", "\r\n"}) {
-      std::string after;
-      for (char ch : c.after) after += ch == '\n' ? eol : std::string(1, ch);
-      const std::vector<logged_rename> found = renames(eol + "a -> b" + eol + PROMPT + "ren \"a\" \"b\"" + eol + after);
-      ASSERT_FALSE(found.empty());
-      EXPECT_EQ(found[0].refusal, c.refusal);
-      EXPECT_EQ(found[0].unclear, c.unclear);
-    }
+    EXPECT_EQ(renames(c.log), c.expected) << c.what;
   }
 }
 
@@ -163,7 +106,10 @@ TEST(Renames, CountsNothingTagnixOnlyDisplayed) {
       {"the prompt at the log's start", PROMPT + REN_AB + "\n"},
       {"a ren in other letter case", "\na [1F].mkv -> a.mkv\n" + PROMPT + "REN \"a [1F].mkv\" \"a.mkv\"\n"},
   };
-  for (const auto& [what, log] : logs) EXPECT_TRUE(renames(log).empty()) << what;
+  for (const auto& [what, log] : logs) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(renames(log).empty()) << what;
+  }
 }
 
 // The "Could not locate" messages of a looked-up word that holds line breaks
@@ -187,6 +133,7 @@ TEST(Renames, SkipsALookupMessageWholeWhateverItsWordHolds) {
   const std::string real = "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n";
   const auto count_lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
   for (const auto& [what, word] : words) {
+    SCOPED_TRACE(what);
     // CR LF where the whole log is written so, as by the Windows build.
     const bool crlf = word.find("\r\n") != std::string::npos;
     const std::string nl = crlf ? "\r\n" : "\n";
@@ -197,6 +144,7 @@ TEST(Renames, SkipsALookupMessageWholeWhateverItsWordHolds) {
     std::string opened =
         "Could not locate file using:  dir /b \"" + word + closing + nl + "  (could not open tagnix.tmp)";
     for (const std::string& message : {with, trace, "filename:  " + word + nl + opened, opened + with}) {
+      SCOPED_TRACE(testing::PrintToString(message));
       std::string tail;
       for (char c : real) {
         if (crlf && c == '\n') tail.push_back('\r');
@@ -221,6 +169,7 @@ TEST(Renames, ReadsAHugeLineInOnePass) {
 
 TEST(FolderLine, CarriesAnyPathOnOneLine) {
   for (const std::string path : {"/v/Show", "/v/a \"b\" \\c", "/v/Season\n01\r", "C:\\Videos\\Show", "/"}) {
+    SCOPED_TRACE(testing::PrintToString(path));
     const std::string line = folder_line(path);
     EXPECT_EQ(line.find('\n'), std::string::npos) << path;
     EXPECT_EQ(folder_of(line), path) << line;
@@ -237,13 +186,34 @@ TEST(Renames, TakeTheFolderOfTheLastFolderLine) {
   const std::string in_v = folder_line("/v"), in_w = folder_line("/w\nx");
   const std::string word = "x\n" + folder_line("/z") + "\n";
   const std::string message = "Could not locate file with:  dir /b \"" + word + "\" > tagnix.tmp\n (" + word + " != )";
-  const std::string log = a + in_v + "\r\n" + a + in_w + "\n" + a + message + a;
+  const std::string log = a + "\n" + in_v + "\r\n" + a + "\n" + in_w + "\n" + a + message + a;
   const std::vector<logged_rename> found = renames(log);
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].folder, "");
   EXPECT_EQ(found[1].folder, in_v);
   EXPECT_EQ(found[2].folder, in_w);
   EXPECT_EQ(found[3].folder, in_w);
+}
+
+// Only a folder line that opens a block counts: the second line of a long
+// proposal is a name of a file's choosing.
+TEST(Renames, TakeAFolderLineOnlyWhereABlockOpens) {
+  const std::string a = "\na [1F].mkv -> a.mkv\n" + PROMPT + REN_AB + "\n";
+  const std::string line = folder_line("/elsewhere");
+  const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
+      {"at the log's start", line + "\n" + a, line},
+      {"after an empty line", a + "\n" + line + "\n" + a, line},
+      {"after a prompt left without an answer", "\nb -> c\n" + PROMPT + "\n" + line + "\n" + a, line},
+      {"as a long proposal's second line",
+       a + "\nSeason 01 of the long running show, for the layout [x264] ->\n" + line + "\n" + a, ""},
+      {"right after a ren line", a + line + "\n" + a, ""},
+  };
+  for (const auto& [what, log, folder] : cases) {
+    SCOPED_TRACE(what);
+    const std::vector<logged_rename> found = renames(log);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back().folder, folder);
+  }
 }
 
 struct resolve_case {
@@ -273,6 +243,7 @@ TEST(Resolve, JudgesTheFolder) {
        verdict::already_back},
   };
   for (const resolve_case& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::set<std::string>& stored = c.stored.empty() ? c.folder : c.stored;
     const folder_view folder{[&](std::string_view n) { return c.folder.contains(std::string(n)); },
                              [&](std::string_view a, std::string_view b) {

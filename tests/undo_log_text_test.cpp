@@ -35,7 +35,10 @@ TEST(LogText, ConvertsWhatPowerShellWrites) {
        "a\xEF\xBB\xBF"},
       {"nothing", "", ""},
   };
-  for (const auto& [what, raw, expected] : cases) EXPECT_EQ(log_text(raw), expected) << what;
+  for (const auto& [what, raw, expected] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(log_text(raw), expected) << what;
+  }
 }
 
 // A log that runs added to in turn, each part in its own encoding: cmd's >>

@@ -171,7 +171,10 @@ void RoundTrip::round_trip(const variant& v, unsigned seed) {
     }
   const outcome undone = run_logged(undo.c_str(), {(io_ / "tagnix.log").string()}, v.with_stderr, yes + yes + yes);
   EXPECT_EQ(names_by_content(), expected) << "the log:\n" << log << "\nthe undo:\n" << undone.out;
-  for (const std::string& rename : asked) EXPECT_EQ(occurrences(undone.out, rename), 1u) << rename;
+  for (const std::string& rename : asked) {
+    SCOPED_TRACE(testing::PrintToString(rename));
+    EXPECT_EQ(occurrences(undone.out, rename), 1u) << rename;
+  }
   // No rename that it tried was refused: it asked about none it should not.
   EXPECT_EQ(occurrences(undone.out, "the rename did not happen."), 0u) << undone.out;
   // The summary counts the renames it did, on standard error.

@@ -82,6 +82,7 @@ TEST_F(WineUndo, LeavesARefusedRenameAlone) {
 TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
   touch("a.mkv", "a");
   for (const char* message : {platform::DUPLICATE, platform::WINE_EXISTS, platform::DENIED, platform::IN_USE}) {
+    SCOPED_TRACE(message);
     touch("tagnix.log", crlf(logged("a [1F].mkv", "a.mkv")) + message + "\r\n\r\n");
     EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(refused(3, "a.mkv", "a [1F].mkv", message))) << message;
   }
@@ -91,6 +92,7 @@ TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
   // wildcards, which would rename other files (here a1.mkv).
   touch("a1.mkv", "one");
   for (const std::string name : {"a?.mkv", "a*.mkv"}) {
+    SCOPED_TRACE(name);
     touch("tagnix.log", crlf(logged("b.mkv", name)));
     EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(would_be_refused(3, name, "b.mkv", platform::BAD_NAME))) << name;
   }

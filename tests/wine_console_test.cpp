@@ -35,6 +35,7 @@ std::string shown(const std::string& screen) {
 TEST_F(WineNames, EveryNameIsItsOwnWithAndWithoutAConsole) {
   const std::string snow = "Show [x264 ☃].mkv";
   for (const bool console : {false, true}) {
+    SCOPED_TRACE(console ? "on a console" : "without a console");
     for (const std::string& entry : entries()) fs::remove(work_ / entry);
     remove_listings();
     touch(snow, "snow");

@@ -38,6 +38,7 @@ protected:
 // answers Bad device type.
 TEST_F(WineRefusal, ADeviceNameIsRefusedAndLeftAlone) {
   for (const std::string device : {"CON", "NUL"}) {
+    SCOPED_TRACE(device);
     const std::string name = device + " [x264].mkv", proposed = device + ".mkv";
     touch(name, "data");
     remove_listings();
@@ -64,6 +65,7 @@ TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
       {"a>b [x264].mkv", platform::WINE_BAD_NAME},
   };
   for (const auto& [old_name, message] : cases) {
+    SCOPED_TRACE(testing::PrintToString(old_name));
     touch("a.mkv", "data");
     touch("posix.log", crlf(logged(old_name, "a.mkv")));
     // Standard error comes through Wine on a way of its own, so its summary
@@ -95,6 +97,7 @@ TEST_F(WineRefusal, APathTooLongIsRefusedAndLeftAlone) {
       {short_name, long_name, platform::WINE_TOO_LONG},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.old_name));
     touch(c.new_name, "data");
     touch("first.log", crlf(logged(c.old_name, c.new_name)));
     const outcome first = undo_logged("first.log", "y\n", 1);

@@ -1,7 +1,7 @@
-#include <cstdio>
 #include <new>
 
 #include "cli.h"
+#include "dialogue/usage.h"
 #include "platform/platform.h"
 #include "tags/tags.h"
 
@@ -9,34 +9,13 @@
 #error "TAGNIX_VERSION comes from project() in CMakeLists.txt"
 #endif
 
-namespace {
-
-constexpr const char* USAGE =
-    "TAGNIX.EXE - filename stripper VERSION:  %s\n"
-    "usage:  <filename or \"*.[avi/mkv/mp4]\"> [verbose] [multiple]\n"
-    "\n"
-    "TAGNIX is a filename 'stripper' that will attempt to identify and remove\n"
-    "unnecessary 'tags' from the filename.  It will identify most hexadecimal\n"
-    "checksums and format identifiers.  If a tag cannot be identified, it will\n"
-    "ignore it.  When a group tags is used to prefix a file description, it will\n"
-    "attempt to move the group tag into the postfix position.  TAGNIX will always\n"
-    "ask for confirmation before renaming a file, requiring an affirmative\n"
-    "response before renaming.  This program is and will probably forever remain\n"
-    "to be a work-in-progress as file naming is constantly changing.\n"
-    "\n"
-    "Creates or overwrites two temp files:  tagnix.tmp, tagnix2.tmp\n"
-    "Get it from the tagnix source repository, where it is built and released.\n"
-    "Discuss it on the issue tracker of the tagnix source repository.\n";
-
-} // namespace
-
 int main(int argc, char** argv) {
   using namespace tagnix;
   platform::start();
   const std::vector<std::string> words = platform::command_words(argc, argv);
   if (words.size() < 2) {
-    std::printf(USAGE, TAGNIX_VERSION);
-    std::fflush(stdout);
+    print(tagnix_usage(TAGNIX_VERSION));
+    output_flushed();
     return 0;
   }
   platform::console_begin();

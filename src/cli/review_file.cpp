@@ -13,32 +13,27 @@ void review_file(std::string_view name, session& run) {
   const std::string_view looked_up[] = {name};
   const command lookup{verb::dir_name, looked_up, run.lookup.name};
   if (!platform::run_dir(lookup, run.lookup, run.folder)) {
-    std::string message(NOT_OPENED);
-    message.append(platform::shown_text(lookup)).append(NOT_OPENED_END);
-    print(message);
+    print(not_opened(platform::shown_text(lookup)));
     return;
   }
   std::string listed;
   if (!platform::read_listing_line(run.lookup, listed)) listed.clear();
 
   if (listed != name) {
-    std::string message(NOT_LOCATED);
-    message.append(platform::shown_text(lookup)).append(NOT_LOCATED_NAMES);
-    message.append(name).append(NOT_EQUAL).append(listed).append(NAMES_END);
-    print(message);
+    print(not_located(platform::shown_text(lookup), name, listed));
     return;
   }
 
   std::string proposed;
   if (!strip(name, proposed)) {
-    print("Nothing to do.\n");
+    print(NOTHING_TO_DO);
     return;
   }
 
   print(proposal(name, proposed));
 
   if (proposed == name) {
-    print("Nothing to do.\n");
+    print(NOTHING_TO_DO);
     return;
   }
 

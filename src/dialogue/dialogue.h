@@ -31,6 +31,21 @@ inline constexpr std::string_view NOT_EQUAL = " != ";
 inline constexpr std::string_view NAMES_END = ")";
 inline constexpr std::string_view NOT_OPENED = "Could not locate file using:  ";
 inline constexpr std::string_view NOT_OPENED_END = "\n  (could not open tagnix.tmp)";
+// What a review says when there is nothing to rename.
+inline constexpr std::string_view NOTHING_TO_DO = "Nothing to do.\n";
+
+// The lookup's messages, `shown` being the lookup command as shown.
+inline std::string not_opened(std::string_view shown) {
+  std::string text(NOT_OPENED);
+  text.append(shown).append(NOT_OPENED_END);
+  return text;
+}
+inline std::string not_located(std::string_view shown, std::string_view name, std::string_view listed) {
+  std::string text(NOT_LOCATED);
+  text.append(shown).append(NOT_LOCATED_NAMES).append(name).append(NOT_EQUAL).append(listed).append(NAMES_END);
+  return text;
+}
+
 // The verbose trace of a name before its review: FILENAME_TRACE, the name, a
 // line break.
 inline constexpr std::string_view FILENAME_TRACE = "filename:  ";

@@ -20,9 +20,9 @@ bool has_wildcard(std::string_view word) { return word.find_first_of("*?") != st
 // Brackets have no meaning: they stand in nearly every release name.
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") return true;
-  // `*` and an ending, such as *.mkv, the usual pattern: the ending decides.
-  // A third of the time a folder of 100,000 names takes to list went on
-  // matching them the general way.
+  // `*` and an ending, such as *.mkv, the usual pattern: the ending decides,
+  // without the general walk, which dominated listing a large folder
+  // (bench/README.md).
   if (pattern.starts_with('*') && !has_wildcard(pattern.substr(1)))
     return name.size() >= pattern.size() - 1 &&
            equal_folded(name.substr(name.size() - (pattern.size() - 1)), pattern.substr(1));

@@ -1,6 +1,8 @@
 #include "lock_holder.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace tagnix::platform {
 
@@ -11,9 +13,20 @@ template <typename Number> bool number_of(std::string_view text, Number& to) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+bool digits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// As name_the_holder writes it: 20261225T231005Z.
+bool is_time(std::string_view t) {
+  return t.size() == 16 && t[8] == 'T' && t[15] == 'Z' && digits(t.substr(0, 8)) && digits(t.substr(9, 6));
+}
+
+// A host name as it can be shown: printable ASCII, no blank, no control byte.
+bool is_machine(std::string_view m) {
+  return !m.empty() && std::all_of(m.begin(), m.end(), [](char c) { return c > ' ' && c < '\x7f'; });
+}
+
 // 20261225T231005Z as 2026-12-25 23:10:05 UTC.
 std::string shown_time(std::string_view t) {
-  if (t.size() != 16 || t[8] != 'T' || t[15] != 'Z') return std::string(t);
   const auto part = [t](std::size_t at, std::size_t n) { return std::string(t.substr(at, n)); };
   return part(0, 4) + "-" + part(4, 2) + "-" + part(6, 2) + " " + part(9, 2) + ":" + part(11, 2) + ":" + part(13, 2) +
          " UTC";
@@ -29,38 +42,48 @@ std::string who(const lock_holder& held) {
 
 std::string holder_name(const lock_holder& holder) {
   return "holder_pid-" + std::to_string(holder.pid) + "_start-" + std::to_string(holder.process_start) + "_boot-" +
-         holder.boot + "_since-" + holder.since + "_machine-" + holder.machine;
+         holder.boot + "_pidns-" + holder.pid_namespace + "_since-" + holder.since + "_machine-" + holder.machine;
 }
 
 // The fields in the order holder_name writes them; the machine's name, last,
-// is the rest.
+// is the rest. An older run names no PID namespace.
 std::optional<lock_holder> read_holder(std::string_view name) {
   lock_holder held;
-  const std::string_view keys[] = {"holder_pid-", "_start-", "_boot-", "_since-", "_machine-"};
-  std::string_view fields[5];
-  for (std::size_t i = 0; i < 5; ++i) {
+  const bool names_namespace = name.find("_pidns-") != std::string_view::npos;
+  std::vector<std::string_view> keys = {"holder_pid-", "_start-", "_boot-", "_since-", "_machine-"};
+  if (names_namespace) keys.insert(keys.begin() + 3, "_pidns-");
+  std::vector<std::string_view> fields(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
     if (!name.starts_with(keys[i])) return std::nullopt;
     name.remove_prefix(keys[i].size());
-    const std::size_t end = i == 4 ? name.size() : name.find(keys[i + 1]);
+    const std::size_t end = i + 1 == keys.size() ? name.size() : name.find(keys[i + 1]);
     if (end == std::string_view::npos) return std::nullopt;
     fields[i] = name.substr(0, end);
     name.remove_prefix(end);
   }
-  if (!number_of(fields[0], held.pid) || held.pid <= 0 || fields[4].empty()) return std::nullopt;
+  const std::string_view machine = fields.back(), since = fields[fields.size() - 2];
+  if (!number_of(fields[0], held.pid) || held.pid <= 0 || !is_machine(machine)) return std::nullopt;
   if (!number_of(fields[1], held.process_start)) held.process_start = 0;
-  held.boot = fields[2];
-  held.since = fields[3];
-  held.machine = fields[4];
+  if (fields[2].find_first_not_of("0123456789abcdefABCDEF-") == std::string_view::npos) held.boot = fields[2];
+  if (names_namespace && digits(fields[3])) held.pid_namespace = fields[3];
+  if (is_time(since)) held.since = since;
+  held.machine = machine;
   return held;
 }
 
 bool same_machine(const lock_holder& held, const lock_holder& self) {
-  return !self.boot.empty() && held.boot == self.boot && held.machine == self.machine;
+  return !self.boot.empty() && held.boot == self.boot && held.machine == self.machine && !self.pid_namespace.empty() &&
+         held.pid_namespace == self.pid_namespace;
+}
+
+bool is_self(const lock_holder& held, const lock_holder& self) {
+  return same_machine(held, self) && held.pid == self.pid && self.process_start != 0 &&
+         held.process_start == self.process_start;
 }
 
 bool left_by_gone_process(const lock_holder& held, const lock_holder& self,
                           std::optional<unsigned long long> running_start) {
-  if (!same_machine(held, self) || held.pid == self.pid) return false;
+  if (!same_machine(held, self) || is_self(held, self)) return false;
   // The id taken by a process that started later.
   return !running_start || (held.process_start != 0 && *running_start != 0 && *running_start != held.process_start);
 }
@@ -75,6 +98,21 @@ std::string waiting_message(const std::optional<lock_holder>& held, const lock_h
 
 std::string taken_over_message(const lock_holder& held) {
   return std::string("Took over the folder's lock ") + LOCK_FOLDER + " from " + who(held) + ", which no longer runs.";
+}
+
+std::string not_removed_message(std::string_view why) {
+  return std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + std::string(why) +
+         " Remove it by hand once no tagnix runs in this folder.";
+}
+
+bool is_lock_message(std::string_view line) {
+  const std::string lock = std::string(" ") + LOCK_FOLDER;
+  return line == WAITING_FOR_ADVISORY ||
+         (line.starts_with("Waiting for the folder's lock" + lock + ", held by ") && line.ends_with('.')) ||
+         (line.starts_with("Took over the folder's lock" + lock + " from ") &&
+          line.ends_with(", which no longer runs.")) ||
+         (line.starts_with("The folder's lock" + lock + " cannot be removed: ") &&
+          line.ends_with(" Remove it by hand once no tagnix runs in this folder."));
 }
 
 } // namespace tagnix::platform

@@ -15,23 +15,33 @@ inline constexpr const char* LOCK_FOLDER = ".tagnix.lock";
 struct lock_holder {
   std::string machine{};                // the host name
   std::string boot{};                   // the machine's boot id, empty where it has none
+  std::string pid_namespace{};          // the inode number of the holder's PID namespace, empty unknown
   long long pid = 0;                    // the holding process
   unsigned long long process_start = 0; // when that process started, in the machine's clock ticks; 0 unknown
   std::string since{};                  // when the lock was taken, UTC, as 20261225T231005Z
 };
 
 // The name that names the holder, and the holder a name names (none when it
-// names no machine and process). Names hold no character that a Windows
-// share refuses.
+// names no machine and process, or a machine by a byte outside printable
+// ASCII). Names hold no character that a Windows share refuses. A field
+// that does not read as written (a time that is no time, a boot id or a
+// namespace that is no number) is left empty, so that no byte of it is shown.
 std::string holder_name(const lock_holder& holder);
 std::optional<lock_holder> read_holder(std::string_view name);
 
-// Whether `held` is on this run's machine (`self`) in its present boot.
+// Whether `held` is on this run's machine (`self`) in its present boot and
+// in the same PID namespace, so that its process id means the same process:
+// a holder from another namespace, or one that does not name its own, counts
+// as another machine's.
 bool same_machine(const lock_holder& held, const lock_holder& self);
+
+// Whether `held` is this very run.
+bool is_self(const lock_holder& held, const lock_holder& self);
 
 // Whether the lock of `held` was left by a process that is gone, for sure:
 // only on this machine, where `running_start` is the start of the process
-// that has its id now (0 unknown), or none when no process has it.
+// that has its id now (0 unknown), or none when no process has it. That
+// process may be this run itself, its id that of a holder gone before it.
 bool left_by_gone_process(const lock_holder& held, const lock_holder& self,
                           std::optional<unsigned long long> running_start);
 
@@ -39,5 +49,16 @@ bool left_by_gone_process(const lock_holder& held, const lock_holder& self,
 // takes over a lock left by a process that is gone.
 std::string waiting_message(const std::optional<lock_holder>& held, const lock_holder& self);
 std::string taken_over_message(const lock_holder& held);
+
+// What a run says while it waits for the advisory lock of another run on
+// this machine.
+inline constexpr const char* WAITING_FOR_ADVISORY = "Waiting for another program that holds the folder's lock.";
+
+// What a run says when its lock folder stays: the opening, then why and BY_HAND.
+std::string not_removed_message(std::string_view why);
+
+// Whether `line` (without its line break) is one of the messages above: a
+// run may say one between a ren line and the rename's outcome.
+bool is_lock_message(std::string_view line);
 
 } // namespace tagnix::platform

@@ -51,8 +51,8 @@ tag_kind what_is(std::string_view text, int entry) {
   for (std::size_t p = 0; p < text.size(); ++p) {
     std::string_view rest = text.substr(p);
     for (std::string_view word : format_words) {
-      // The first byte is compared before the call: strip takes 0.20-0.22 us
-      // per corpus name with it, 0.29-0.31 us without (bench/strip_bench).
+      // The first byte is compared before the call: most positions fail on
+      // it, and the engine's time per name is mostly this loop (bench/README.md).
       if (word[0] != rest[0] || !rest.starts_with(word)) continue;
       if (verbose) {
         std::string line = "what_is:  ";

@@ -6,6 +6,7 @@
 #include "dialogue/dialogue.h"
 #include "folder_line.h"
 #include "lookup_messages.h"
+#include "platform/lock_holder.h"
 #include "platform/messages.h"
 
 namespace tagnix::undo {
@@ -126,7 +127,11 @@ std::vector<logged_rename> renames(string_view log) {
   line_reader reader(log);
   string_view before_last, last, line, folder;
   for (; reader.next(line); before_last = last, last = line) {
-    if (line.starts_with(FOLDER_OPENING) && folder_of(without_cr(line)) &&
+    // A folder line opens a block: after an empty line, or a prompt that
+    // was left without an answer. The second line of a long proposal is a
+    // name of a file's choosing, and tells nothing.
+    const bool opens_block = without_cr(last).empty() || without_cr(last) == PROMPT;
+    if (opens_block && line.starts_with(FOLDER_OPENING) && folder_of(without_cr(line)) &&
         !in_message(messages, offset(line), offset(line) + line.size()))
       folder = without_cr(line);
     if (reader.number() < 2 || !line.starts_with(PROMPT)) continue;
@@ -154,6 +159,8 @@ std::vector<logged_rename> renames(string_view log) {
     line_reader after = reader;
     string_view skipped;
     if (number > reader.number()) after.next(skipped);
+    // A run that waits for the folder's lock says so before the outcome.
+    while (platform::is_lock_message(without_cr(after.peek()))) after.next(skipped);
     const string_view next = after.peek();
     logged_rename rename{number, *names, {}, folder};
     if (is_refusal(next))

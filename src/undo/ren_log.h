@@ -3,8 +3,10 @@
 // or two, as laid out), the prompt, and the rename command of the same two
 // names, on the prompt's line or, after a typed answer, on the next. Nothing
 // else counts. Lines end with LF or CR LF; time is linear in the log's size.
-// A folder line outside tagnix's messages tells the folder of the renames
-// after it.
+// A folder line outside tagnix's messages, at the start of a block (after an
+// empty line, or a prompt left without an answer), tells the folder of the
+// renames after it. The folder lock's messages between a ren line and its
+// refusal are passed over.
 #pragma once
 
 #include <cstddef>

@@ -39,6 +39,12 @@
 //   --mkdir-eio=N     the first N mkdirs of a folder that exists answer EIO,
 //                     not EEXIST (as smbnetfs under contention): till then a
 //                     lookup does not find a folder, so that the mkdir comes
+//   --busy-when-open  a file that is open cannot be renamed: EBUSY (smbnetfs)
+//   --rename-eexist=N the first N renames onto a file that exists answer
+//                     EEXIST (smbnetfs while another client renames there)
+//   --hide-from-lookup=NAME  a lookup of NAME at the top answers ENOENT, though
+//                     the folder lists it and a rename replaces it (smbnetfs
+//                     with HEAD and Desktop.ini at a share's top)
 #pragma once
 
 #include <cstring>
@@ -66,11 +72,15 @@ struct options {
   bool inode_per_spelling = false;
   bool no_readdir_ino = false;
   bool short_trailing = false;
+  bool busy_when_open = false;
   std::string enoent_on_open;
   std::string name_max;
   std::string reported_name_max;
   std::string mkdir_eio;
   std::string eio_on_read;
+  std::string hidden; // a name that a lookup finds nowhere, though the folder lists it
+  std::string rename_eexist;
+  int rename_eexist_given = 0;
   int enoent_given = 0;
   int mkdir_eio_given = 0;
 };
@@ -89,6 +99,7 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--inode-per-spelling", &options::inode_per_spelling},
                                                            {"--no-readdir-ino", &options::no_readdir_ino},
                                                            {"--short-trailing", &options::short_trailing},
+                                                           {"--busy-when-open", &options::busy_when_open},
                                                            {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},
@@ -100,7 +111,9 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
       {"--name-max=", &options::name_max},
       {"--reported-name-max=", &options::reported_name_max},
       {"--mkdir-eio=", &options::mkdir_eio},
-      {"--eio-on-read=", &options::eio_on_read}};
+      {"--eio-on-read=", &options::eio_on_read},
+      {"--hide-from-lookup=", &options::hidden},
+      {"--rename-eexist=", &options::rename_eexist}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +29,25 @@
 namespace {
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
+
+// How many times each backing file is open, by its inode number, for --busy-when-open.
+std::mutex open_mutex;
+std::map<ino_t, int> open_count;
+
+void count_open(int fd, int by) {
+  struct stat st;
+  if (!opt().busy_when_open || fstat(fd, &st) != 0) return;
+  const std::lock_guard held(open_mutex);
+  open_count[st.st_ino] += by;
+}
+
+bool is_open(const std::string& stored) {
+  struct stat st;
+  if (!opt().busy_when_open || fstatat(opt().root, stored.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const std::lock_guard held(open_mutex);
+  const auto it = open_count.find(st.st_ino);
+  return it != open_count.end() && it->second > 0;
+}
 
 using paths::base_of;
 using paths::join;
@@ -82,6 +103,8 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg) {
 int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi) {
   // A share's server finds no file by a name that it cannot store.
   if (!fi && path && !opt().reported_name_max.empty() && too_long(path)) return -ENOENT;
+  // smbnetfs answers so for HEAD and Desktop.ini at a share's top.
+  if (!fi && path && !opt().hidden.empty() && std::string_view(path).substr(1) == opt().hidden) return -ENOENT;
   const std::string stored = path ? backing(path) : std::string();
   const int r = fi ? result(fstat(static_cast<int>(fi->fh), st))
                    : result(fstatat(opt().root, stored.c_str(), st, AT_SYMLINK_NOFOLLOW));
@@ -130,6 +153,7 @@ int fs_open(const char* path, fuse_file_info* fi) {
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
+  count_open(fd, 1);
   return 0;
 }
 
@@ -139,6 +163,7 @@ int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags | O_CREAT, mode);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
+  count_open(fd, 1);
   return 0;
 }
 
@@ -153,7 +178,10 @@ int fs_write(const char*, const char* buf, size_t size, off_t at, fuse_file_info
   return n < 0 ? -errno : static_cast<int>(n);
 }
 
-int fs_release(const char*, fuse_file_info* fi) { return result(close(static_cast<int>(fi->fh))); }
+int fs_release(const char*, fuse_file_info* fi) {
+  count_open(static_cast<int>(fi->fh), -1);
+  return result(close(static_cast<int>(fi->fh)));
+}
 
 int fs_truncate(const char* path, off_t size, fuse_file_info* fi) {
   if (fi) return result(ftruncate(static_cast<int>(fi->fh), size));
@@ -207,6 +235,11 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   const std::string source = backing(from);
   if (too_long(to)) return unlinkat(opt().root, source.c_str(), 0) == 0 ? -EIO : -errno;
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
+  if (is_open(source)) return -EBUSY;
+  if (opt().rename_eexist_given < std::atoi(opt().rename_eexist.c_str()) && exists(backing(to))) {
+    ++opt().rename_eexist_given;
+    return -EEXIST;
+  }
   const int root = opt().root;
   const std::string target = backing(to);
   if (opt().smb_rename && target != source && exists(target)) {

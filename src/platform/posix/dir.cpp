@@ -165,13 +165,15 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
       return false;
     }
     if (out.error == 0) out.error = write_at(out.to.fd(), reader.bytes, out.size - reader.bytes.size());
-    // A directory listing held whole is read from memory: its file is closed
-    // before it takes the listing's name, so that this run no longer holds it
-    // when another run's listing replaces it. A FUSE file system keeps a file
-    // replaced while open as .fuse_hiddenNNN, and fuse2fs at times keeps it
-    // for good: 2 of 49 pairs of runs at once left one before, 2 of 243 since
-    // (each an empty file, from the moment a listing's file is first made).
-    if (!lookup && !out.spilled) {
+    // A directory listing's file is closed before it takes the listing's
+    // name: this run then no longer holds it when another run's listing
+    // replaces it (a FUSE file system keeps a file replaced while open as
+    // .fuse_hiddenNNN, and fuse2fs at times keeps it for good), and smbnetfs
+    // refuses to rename an open file. One too long to hold is opened again
+    // to be read, and only while it is still the file written.
+    struct stat written {};
+    if (!lookup) {
+      if (out.spilled && out.error == 0 && fstat(out.to.fd(), &written) != 0) out.error = errno;
       const int closed = out.to.close_now();
       if (out.error == 0) out.error = closed;
     }
@@ -180,7 +182,17 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
       return false;
     }
     if (out.spilled && lookup) reader.bytes = std::move(out.first);
-    if (out.spilled && !lookup) take_rest_from(reader, *directory, out.to.take_fd());
+    if (out.spilled && !lookup) {
+      owned_fd again(open(out.name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+      struct stat now;
+      if (!again || fstat(again.get(), &now) != 0 || now.st_dev != written.st_dev || now.st_ino != written.st_ino) {
+        // Another run's listing took the name meanwhile.
+        say(again ? IN_USE : listing_message(errno));
+        reader.bytes.clear();
+        return false;
+      }
+      take_rest_from(reader, *directory, std::move(again));
+    }
   }
   if (out.size == 0) say("File Not Found");
   return true;

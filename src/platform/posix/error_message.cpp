@@ -29,6 +29,10 @@ const char* error_message(int error, const char* otherwise) {
     return CANNOT_OPEN;
   case EIO:
     return DEVICE_ERROR;
+  // smbnetfs, where another client holds the file or folder.
+  case EBUSY:
+  case ETXTBSY:
+    return IN_USE;
   case ENOSYS:
   case ENOTSUP:
 #if EOPNOTSUPP != ENOTSUP

@@ -12,15 +12,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#endif
 
 #include "platform/lock_holder.h"
 #include "platform/posix/folder_state.h"
+#include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
 
@@ -34,49 +31,15 @@ constexpr int EIO_TRIES = 30;
 // Tenths of a second a run waits before it says what it waits for.
 constexpr int POLLS_BEFORE_TELLING = 10;
 
-constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-volatile sig_atomic_t lock_folder_made = 0;
-// The folder inside it that names this run: LOCK_FOLDER/holder_name.
-char holder_path[512] = {};
-
-// A signal that ends the program takes the lock folder away first.
-extern "C" void give_back_and_end(int signal) {
-  if (lock_folder_made) {
-    rmdir(holder_path);
-    rmdir(LOCK_FOLDER);
-    lock_folder_made = 0;
-  }
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-void give_back_on_ending_signals() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (const int s : ENDING) {
-    struct sigaction before {};
-    if (sigaction(s, nullptr, &before) != 0 || before.sa_handler != SIG_DFL) continue;
-    struct sigaction now {};
-    now.sa_handler = give_back_and_end;
-    sigemptyset(&now.sa_mask);
-    now.sa_flags = SA_RESTART;
-    sigaction(s, &now, nullptr);
-  }
-}
-
 // While the program waits for the lock, the signals that end it work, also
 // where a step holds them: nothing of a rename is under way then.
 void pause_a_tenth() {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (const int s : ENDING) sigaddset(&ending, s);
-  sigprocmask(SIG_UNBLOCK, &ending, &before);
+  const signals_let_through ending;
   const timespec tenth{0, 100'000'000};
   nanosleep(&tenth, nullptr);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+int make_folder(const char* path) { return mkdir(path, 0755) == 0 ? 0 : errno; }
 
 std::string text_of(const char* path) {
   std::string text;
@@ -109,8 +72,15 @@ const lock_holder& this_run() {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) h.machine = host;
     if (h.machine.empty()) h.machine = "localhost";
+    // Another run reads a holder named by printable ASCII alone.
+    for (char& c : h.machine)
+      if (c <= ' ' || c >= '\x7f') c = '_';
     h.boot = text_of("/proc/sys/kernel/random/boot_id");
     while (!h.boot.empty() && (h.boot.back() == '\n' || h.boot.back() == ' ')) h.boot.pop_back();
+    // Where runs share a machine but not a PID namespace (containers), a
+    // process id means a different process in each.
+    struct stat ns;
+    if (stat("/proc/self/ns/pid", &ns) == 0) h.pid_namespace = std::to_string(ns.st_ino);
     h.pid = getpid();
     h.process_start = process_start(h.pid);
     return h;
@@ -132,7 +102,7 @@ std::string holder_in_lock() {
 std::string in_lock(const std::string& name) { return std::string(LOCK_FOLDER) + "/" + name; }
 
 // A holder left unnamed only makes a waiting run's message vaguer.
-void name_the_holder() {
+void name_the_holder(folder_state& folder) {
   lock_holder self = this_run();
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -140,26 +110,8 @@ void name_the_holder() {
   if (gmtime_r(&now, &utc)) std::strftime(since, sizeof since, "%Y%m%dT%H%M%SZ", &utc);
   self.since = since;
   const std::string path = in_lock(holder_name(self));
-  if (path.size() >= sizeof holder_path) return;
-  {
-    const signals_held signals; // the handler never sees half a path
-    path.copy(holder_path, path.size());
-    holder_path[path.size()] = '\0';
-  }
-  if (mkdir(holder_path, 0755) != 0) holder_path[0] = '\0';
-}
-
-// A folder that lets no entry be removed (append-only or immutable) would keep
-// the lock folder; its renames fail anyway.
-bool forbids_removal(int folder_fd) {
-#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
-  int flags = 0;
-  return folder_fd >= 0 && ioctl(folder_fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-#else
-  (void)folder_fd;
-  return false;
-#endif
+  const signals_held signals; // the holder is never made unknown to the handler
+  folder.holder.make_at(made_kind::folder, path, make_folder);
 }
 
 bool wait_for_advisory_lock(folder_state& folder) {
@@ -170,15 +122,11 @@ bool wait_for_advisory_lock(folder_state& folder) {
     if (errno != EWOULDBLOCK) return false;
     pause_a_tenth();
   }
-  say("Waiting for another program that holds the folder's lock.");
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (const int s : ENDING) sigaddset(&ending, s);
-  sigprocmask(SIG_UNBLOCK, &ending, &before);
+  say(WAITING_FOR_ADVISORY);
+  const signals_let_through ending;
   int r;
   while ((r = flock(folder.lock_fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   return r == 0;
 }
 
@@ -193,20 +141,15 @@ bool take_over(folder_state& folder, const std::string& name, const std::optiona
 }
 
 int make_lock_folder(folder_state& folder) {
-  give_back_on_ending_signals();
   int eio = 0, polls = 0;
   for (;;) {
     int error = 0;
     {
       const signals_held signals; // the lock folder is never made unknown to the handler
-      if (mkdir(LOCK_FOLDER, 0755) == 0)
-        lock_folder_made = 1;
-      else
-        error = errno;
+      error = folder.lock_folder.make_at(made_kind::folder, LOCK_FOLDER, make_folder);
     }
     if (error == 0) {
-      name_the_holder();
-      folder.lock_folder_held = true;
+      name_the_holder(folder);
       return 0;
     }
     if (error == EIO && ++eio < EIO_TRIES) {
@@ -230,31 +173,38 @@ int make_lock_folder(folder_state& folder) {
 
 } // namespace
 
+bool keeps_what_is_made(folder_state& folder) {
+  if (folder.removal == learnt::unknown) {
+    if (!folder.lock_fd) folder.lock_fd = owned_fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folder.removal = removal_forbidden(folder.lock_fd.get()) ? learnt::no : learnt::yes;
+  }
+  return folder.removal == learnt::no;
+}
+
 int take_folder_lock(folder_state& folder) {
   if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
-  if (folder.lock_folder_held || folder.no_lock_folder) return 0;
-  if (!folder.removal_checked) {
-    folder.removal_checked = true;
-    folder.no_lock_folder = forbids_removal(folder.lock_fd.get());
-    if (folder.no_lock_folder) return 0;
+  if (folder.lock_folder || folder.no_lock_folder) return 0;
+  // A folder that lets no entry be removed would keep the lock folder; its
+  // renames fail anyway.
+  if (keeps_what_is_made(folder)) {
+    folder.no_lock_folder = true;
+    return 0;
   }
   return make_lock_folder(folder);
 }
 
 void give_back_folder_lock(folder_state& folder) {
-  if (folder.lock_folder_held) {
-    if (holder_path[0]) rmdir(holder_path);
+  if (folder.lock_folder) {
+    folder.holder.remove();
     int r, tries = 0;
     while ((r = rmdir(LOCK_FOLDER)) != 0 && errno == EIO && ++tries < EIO_TRIES) pause_a_tenth();
     const int error = r == 0 ? 0 : errno;
+    // Gone, or left and told: no longer the handler's to take away.
+    folder.lock_folder.forget();
     if (error != 0 && error != ENOENT) {
-      say((std::string("The folder's lock ") + LOCK_FOLDER + " cannot be removed: " + ren_message(error) +
-           " Remove it by hand once no tagnix runs in this folder.")
-              .c_str());
+      say(not_removed_message(ren_message(error)).c_str());
       folder.no_lock_folder = true;
     }
-    lock_folder_made = 0;
-    folder.lock_folder_held = false;
   }
   if (folder.advisory_held) flock(folder.lock_fd.get(), LOCK_UN);
   folder.advisory_held = false;

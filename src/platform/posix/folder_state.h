@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/platform.h"
+#include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 
 namespace tagnix::platform {
@@ -34,11 +36,16 @@ struct folder_state {
   long name_max = 0;  // the longest name in bytes; 0 until asked, -1 none
   owned_fd lock_fd{}; // the folder, open for its advisory lock
   bool advisory_held = false;
-  bool lock_folder_held = false;
-  bool no_lock_folder = false; // the folder cannot have one, or keeps it
-  bool removal_checked = false;
+  made_name lock_folder{}, holder{}; // while held: the lock folder and this run's name in it
+  bool no_lock_folder = false;       // the folder cannot have one, or keeps it
+  learnt removal = learnt::unknown;  // whether the folder lets an entry of it be removed
   // Whether the folder lists a name that ends in a blank, or a dot, as made.
   learnt shows_final_blank = learnt::unknown, shows_final_dot = learnt::unknown;
+  // The names the folder listed, ASCII letters folded, for the renames by the
+  // check since the last wait; `listed_known` once read.
+  std::unordered_set<std::string> listed{};
+  bool listed_known = false;
+  letter_case listed_as = letter_case::unknown; // the letter case the names were folded for
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;
@@ -47,6 +54,10 @@ struct folder_state {
 // Whether the folder would list `name` as it is made: tried once a run for a
 // name that ends in a blank and once for one that ends in a dot.
 bool shows_name(std::string_view name, folder_state& folder);
+
+// True where the folder lets no entry of it be removed (append-only or
+// immutable), so that a name made there would stay: asked once a folder.
+bool keeps_what_is_made(folder_state& folder);
 
 // Takes the folder's lock for a rename by the check, waiting for a run that
 // holds it, here or on another machine: 0, or the errno that refuses the rename.

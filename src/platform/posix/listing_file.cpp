@@ -27,8 +27,8 @@ bool still_ours(const char* name, const lookup_state& lookup) {
 }
 
 // ntfs-3g, exfat-fuse, lowntfs-3g and sshfs answer ENOENT now and then to an
-// open(O_CREAT) while another process renames over the same name (2,047 of
-// 157,761 opens on ntfs-3g): the open is tried again while the folder is there.
+// open(O_CREAT) while another process renames over the same name: the open
+// is tried again while the folder is there.
 constexpr int OPEN_TRIES = 8;
 
 int open_listing(const char* name) {

@@ -27,16 +27,6 @@ void start() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-sigset_t hold_signals() {
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  return before;
-}
-
-void release_signals(const sigset_t& before) { sigprocmask(SIG_SETMASK, &before, nullptr); }
-
 void say(const char* message) {
   std::fflush(stdout);
   std::fputs(message, stderr);
@@ -46,8 +36,10 @@ void say(const char* message) {
 const char* ren_refusal(const command& c) {
   // ren renames inside one folder: a name with a folder part is refused.
   if (c.words.size() != 2) return SYNTAX;
+  // A NUL would end the name early: a damaged or crafted log's name would
+  // rename another file.
   for (std::string_view word : c.words)
-    if (word.empty() || word.find('/') != std::string_view::npos) return SYNTAX;
+    if (word.empty() || word.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return SYNTAX;
   const std::string_view to = c.words[1];
   // The next run would overwrite it.
   if (names_a_listing(to)) return DUPLICATE;

@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include <signal.h>
-
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/posix/folder_state.h"
+#include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/stored_name.h"
 
@@ -26,22 +25,6 @@ const char* error_message(int error, const char* otherwise);
 // ... when a listing cannot be made or written, and when a rename fails.
 inline const char* listing_message(int error) { return error_message(error, DENIED); }
 inline const char* ren_message(int error) { return error_message(error, DUPLICATE); }
-
-// The signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are
-// held back over a step that leaves a name of its own until it is over, and
-// take effect then: hold_signals returns the mask that release_signals puts back.
-sigset_t hold_signals();
-void release_signals(const sigset_t& before);
-
-// Holds those signals for as long as it lives, and releases them on every
-// way out of the step, an exception's too.
-struct signals_held {
-  sigset_t before = hold_signals();
-  signals_held() = default;
-  signals_held(const signals_held&) = delete;
-  signals_held& operator=(const signals_held&) = delete;
-  ~signals_held() { release_signals(before); }
-};
 
 // Tells `message` on standard error. What the program printed comes first:
 // standard output is flushed here, not before every command, as the commands

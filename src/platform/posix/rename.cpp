@@ -41,16 +41,22 @@ bool no_hard_links(int error) {
 // No exclusive rename and no hard links: the target is checked to be absent
 // and then renamed onto, as mv -n does; under the folder's lock, so that two
 // runs never both find a name free. Another program does not wait for it.
-int check_then_rename(const char* from, const char* to) {
+// A lookup's "no such file" is not trusted alone: smbnetfs answers so for
+// HEAD and Desktop.ini at a share's top, which the folder lists and its
+// rename replaces.
+int check_then_rename(const char* from, const char* to, folder_state& folder) {
   struct stat st;
   if (stat_of(to, st)) return EEXIST;
   if (errno != ENOENT) return errno;
-  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+  if (listed_in(to, folder) && !equal_folded(from, to)) return EEXIST;
+  if (renameat(AT_FDCWD, from, AT_FDCWD, to) != 0) return errno;
+  renamed_in_listing(from, to, folder);
+  return 0;
 }
 
 int locked_check_then_rename(const char* from, const char* to, folder_state& folder) {
   if (const int error = take_folder_lock(folder)) return error;
-  return check_then_rename(from, to);
+  return check_then_rename(from, to, folder);
 }
 
 // Until a link has worked in the folder, a failed one says that the folder
@@ -64,7 +70,7 @@ int first_link_failed(const char* from, const char* to, const struct stat& befor
   if (stat_of(to, now)) return EEXIST;
   if (errno != ENOENT) return error;
   if (!S_ISDIR(before.st_mode)) folder.way = rename_way::check;
-  return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
+  return check_then_rename(from, to, folder);
 }
 
 // The old name goes once the new one is made; where it cannot, neither does
@@ -90,8 +96,7 @@ bool found_by_lookup(const struct stat& st, const folder_state& folder) {
 // that a name still leads to the file, so the new name is taken back and
 // the folder renames by the check from then on. Once links are proven, the
 // old name that still leads to the file the lookup found needs one check
-// after the link, not two (ntfs-3g, strace -c over 500 files: 4 file-system
-// calls a file with the lookup instead of 5).
+// after the link, not two: on a FUSE file system each call is a round trip.
 // Until then it runs under the lock: another run may already rename by the
 // check, and its rename must not meet a link that is taken back.
 int link_then_unlink(const char* from, const char* to, folder_state& folder) {
@@ -117,7 +122,7 @@ int link_then_unlink(const char* from, const char* to, folder_state& folder) {
     return TOLD;
   }
   folder.way = rename_way::check;
-  return check_then_rename(from, to);
+  return check_then_rename(from, to, folder);
 }
 
 // Renames without ever replacing an existing entry: 0, TOLD, UNSURE or the errno.
@@ -159,19 +164,24 @@ int rename_case_only(const char* from, const char* to, folder_state& folder) {
   if (folder.way == rename_way::no_exclusive || folder.way == rename_way::check)
     if (const int error = take_folder_lock(folder)) return error;
   const signals_held signals;
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    const std::string temp = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".ren";
-    error = rename_exclusive(from, temp.c_str(), folder);
-    if (error > 0 || error == TOLD) continue;
-    wait_for_the_old_spelling_to_go(to);
-    error = rename_exclusive(temp.c_str(), to, folder);
-    if (error > 0 && rename_exclusive(temp.c_str(), from, folder) != 0) {
-      say(("The file is now named \"" + temp + "\".").c_str());
-      error = TOLD;
-    }
-    break;
+  made_name temp;
+  int error = temp.make_own(
+      made_kind::moved, "tagnix", ".ren",
+      [&](const char* name) {
+        const int e = rename_exclusive(from, name, folder);
+        // After an unsure link the file is looked for by the next step.
+        return e == UNSURE ? 0 : e;
+      },
+      from);
+  if (error != 0) return error;
+  wait_for_the_old_spelling_to_go(to);
+  error = rename_exclusive(temp.path(), to, folder);
+  if (error > 0 && rename_exclusive(temp.path(), from, folder) != 0) {
+    say(("The file is now named \"" + std::string(temp.path()) + "\".").c_str());
+    error = TOLD;
   }
+  // Renamed, put back, or told where it is.
+  temp.forget();
   return error;
 }
 

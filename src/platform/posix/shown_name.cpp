@@ -3,13 +3,14 @@
 // a short name of its own (`plain.` as `P6006J~B`), so that no listing, the
 // program's lookup and undo among them, finds the file by it again.
 #include <cerrno>
-#include <string>
+#include <string_view>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/folder_state.h"
+#include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
 
@@ -17,7 +18,7 @@ namespace tagnix::platform {
 
 namespace {
 
-bool listed(const std::string& name) {
+bool listed(std::string_view name) {
   const owned_dir d(opendir("."));
   if (!d) return false;
   while (const dirent* e = readdir(d.get()))
@@ -29,21 +30,19 @@ bool listed(const std::string& name) {
 // by mkdir, looked for in a listing of the folder and removed. A folder, not
 // a file: a remote mount without a cache (rclone) uploads a new file after
 // its close, so that a file removed at once comes back, while a mkdir and an
-// rmdir are done when they return. Where it cannot be made, the rename
-// itself says why.
-bool try_shown(char last) {
+// rmdir are done when they return. Where it cannot be made, or where the
+// folder would keep it, the rename itself says why.
+bool try_shown(char last, folder_state& folder) {
+  if (keeps_what_is_made(folder)) return true;
   const signals_held signals;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = ".tagnix-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".try" + last;
-    if (mkdir(name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
-      return true;
-    }
-    const bool shown = listed(name);
-    rmdir(name.c_str());
-    return shown;
-  }
-  return true;
+  made_name trial;
+  const char suffix[] = {'.', 't', 'r', 'y', last};
+  if (trial.make_own(made_kind::folder, "tagnix", std::string_view(suffix, sizeof suffix),
+                     [](const char* path) { return mkdir(path, 0700) == 0 ? 0 : errno; }) != 0)
+    return true;
+  const bool shown = listed(trial.path());
+  trial.remove();
+  return shown;
 }
 
 } // namespace
@@ -51,7 +50,7 @@ bool try_shown(char last) {
 bool shows_name(std::string_view name, folder_state& folder) {
   if (name.empty() || (name.back() != ' ' && name.back() != '.')) return true;
   learnt& known = name.back() == ' ' ? folder.shows_final_blank : folder.shows_final_dot;
-  if (known == learnt::unknown) known = try_shown(name.back()) ? learnt::yes : learnt::no;
+  if (known == learnt::unknown) known = try_shown(name.back(), folder) ? learnt::yes : learnt::no;
   return known == learnt::yes;
 }
 

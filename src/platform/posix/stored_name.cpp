@@ -81,9 +81,8 @@ letter_case probe(std::string_view word, const struct stat&) {
 // file whose name has the word's byte length (letter case beyond ASCII).
 // One scan of the folder serves every lookup of a name it saw, as long as
 // that name still leads to the same file where readdir gives inode numbers:
-// a scan per lookup made multiple file mode quadratic, 2,000 files 4.3-4.6 s
-// against 0.13-0.29 s where the folder keeps letter case (the tests' file
-// system).
+// a scan per lookup would make multiple file mode quadratic in the folder's
+// size.
 std::string_view lookup_stored(std::string_view word, const struct stat& st, folder_state& folder,
                                std::string& buffer) {
   const std::string name(word);
@@ -119,7 +118,37 @@ std::string_view lookup_stored(std::string_view word, const struct stat& st, fol
 
 } // namespace
 
-void forget_stored_names(folder_state& folder) { folder.inode_of.clear(); }
+void forget_stored_names(folder_state& folder) {
+  folder.inode_of.clear();
+  folder.listed.clear();
+  folder.listed_known = false;
+}
+
+// A name as the folder tells it from others: with its ASCII letters folded
+// unless the folder is known to keep letter case.
+std::string folded(std::string_view name, const folder_state& folder) {
+  std::string text(name);
+  if (folder.folder_case != letter_case::matters)
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool listed_in(std::string_view name, folder_state& folder) {
+  if (!folder.listed_known || folder.listed_as != folder.folder_case) {
+    folder.listed.clear();
+    folder.listed_as = folder.folder_case;
+    if (!scan([&folder](const dirent& e) { folder.listed.insert(folded(e.d_name, folder)); })) return false;
+    folder.listed_known = true;
+  }
+  return folder.listed.contains(folded(name, folder));
+}
+
+void renamed_in_listing(std::string_view from, std::string_view to, folder_state& folder) {
+  if (!folder.listed_known) return;
+  folder.listed.erase(folded(from, folder));
+  folder.listed.insert(folded(to, folder));
+}
 
 bool spells_same_entry(std::string_view stored, std::string_view other) {
   struct stat st;

@@ -17,8 +17,16 @@ namespace tagnix::platform {
 std::string_view stored_name(std::string_view word, const struct stat& st, folder_state& folder, std::string& buffer);
 
 // After a wait, in which entries may have been renamed to other letter
-// case: the next lookup reads the folder again.
+// case, or made: the next lookup reads the folder again.
 void forget_stored_names(folder_state& folder);
+
+// Whether the folder lists `name` (in any ASCII letter case, unless the
+// folder is known to keep it), by one read of the folder between waits;
+// false where it cannot be read.
+bool listed_in(std::string_view name, folder_state& folder);
+
+// Keeps that read up to date after the program's own rename.
+void renamed_in_listing(std::string_view from, std::string_view to, folder_state& folder);
 
 // Whether `other` leads to the entry stored as `stored` and to no entry of
 // its own: it resolves, and the folder lists `stored` but not `other`.

@@ -3,10 +3,12 @@
 // or removed.
 #pragma once
 
+#include <cassert>
 #include <cerrno>
+#include <exception>
 #include <optional>
-#include <string>
 
+#include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
 
@@ -14,14 +16,18 @@ namespace tagnix::platform {
 
 // A new file of the run's own beside `name` in the current folder, as a
 // listing is written before it replaces the listing file: kept under `name`
-// by commit, else removed when its owner goes. The signals that end the
-// program are held from its making until then. In a folder where such a file
-// could stay behind (its removal forbidden), none is made.
+// by commit, or removed by discard. The signals that end the program are held
+// from its making until then. In a folder where such a file could stay
+// behind (its removal forbidden), none is made.
 class temp_file {
 public:
   temp_file() = default;
   temp_file(temp_file&&) = delete;
+  // Every way out commits or discards it but an exception's, which is
+  // discarded here: a path that forgets it is a fault of the caller's.
   ~temp_file() {
+    assert((!name_ || std::uncaught_exceptions() > exceptions_) &&
+           "a listing's new file neither committed nor discarded");
     const int saved = errno;
     discard();
     errno = saved;
@@ -45,10 +51,10 @@ public:
   void discard();
 
 private:
-  std::string path_{};
+  made_name name_{}; // made and not yet committed or removed
   owned_fd fd_{};
-  bool named_ = false; // made and not yet committed or removed
   std::optional<signals_held> signals_{};
+  [[maybe_unused]] int exceptions_ = std::uncaught_exceptions(); // read by the check alone
 };
 
 } // namespace tagnix::platform

@@ -141,7 +141,7 @@ bool interpret(const std::wstring& text, bool utf16) {
   message_pipe* messages = utf16 && pipe.read ? &pipe : nullptr;
   // Two starts for every command, the second of the system folder's cmd.exe
   // even when COMSPEC names that very file: a start that failed ran nothing,
-  // and under Wine one start in 6,000 to 10,000 fails so (tests/wine_start_failures.md).
+  // and under Wine a start now and then fails so (tests/wine_start_failures.md).
   const std::wstring fallback = system_interpreter();
   for (int start = 0; start < 2; ++start) {
     const std::wstring& interpreter = from_comspec && start == 0 ? comspec : fallback;

@@ -188,6 +188,10 @@ const char* ren_refusal(const command& c) {
   // undo's log may name one) is refused, as the POSIX build refuses a /.
   for (std::string_view word : c.words)
     if (word.find_first_of("\\/:") != std::string_view::npos) return SYNTAX;
+  // A NUL would end the name early: a damaged or crafted log's name would
+  // rename another file.
+  for (std::string_view word : c.words)
+    if (word.find('\0') != std::string_view::npos) return SYNTAX;
   // The next run would overwrite it: also where Win32 stores the name without
   // its trailing blanks and dots.
   if (c.words.size() == 2 && names_a_listing(as_stored(c.words[1]))) return DUPLICATE;
