@@ -9,6 +9,7 @@
 
 #include "platform/dir_match.h"
 #include "platform/platform.h"
+#include "platform/win32/owned.h"
 
 namespace tagnix::platform {
 
@@ -39,7 +40,7 @@ bool stored_otherwise(const std::wstring& name) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(name.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
+  const owned_find closed(search);
   const int size = static_cast<int>(std::wcslen(found.cFileName));
   return CompareStringOrdinal(found.cFileName, size, name.data(), static_cast<int>(name.size()), TRUE) != CSTR_EQUAL;
 }

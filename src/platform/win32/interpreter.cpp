@@ -48,14 +48,13 @@ std::wstring system_interpreter() {
 // change every listing.
 std::vector<wchar_t> interpreter_environment() {
   std::vector<wchar_t> block;
-  if (wchar_t* env = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = env; *entry; entry += std::wcslen(entry) + 1) {
+  if (const owned_environment env{GetEnvironmentStringsW()}) {
+    for (const wchar_t* entry = env.get(); *entry; entry += std::wcslen(entry) + 1) {
       const std::wstring_view e = entry;
       if (e.size() >= 7 && CompareStringOrdinal(e.data(), 7, L"DIRCMD=", 7, TRUE) == CSTR_EQUAL) continue;
       block.insert(block.end(), e.begin(), e.end());
       block.push_back(L'\0');
     }
-    FreeEnvironmentStringsW(env);
   }
   if (block.empty()) block.push_back(L'\0');
   block.push_back(L'\0');

@@ -1,11 +1,13 @@
 // Owners of what the Win32 calls and the C runtime hand out: a handle, a C
-// runtime descriptor and a started process, each closed when its owner goes,
-// so that no way out (an error, bad_alloc) leaves one open.
+// runtime descriptor, a started process, a search and the blocks the system
+// allocates, each closed or freed when its owner goes, so that no way out (an
+// error, bad_alloc) leaves one behind.
 #pragma once
 
 #include "platform/win32/win32.h" // first: <windows.h> before any other Windows header
 
 #include <io.h>
+#include <memory>
 #include <utility>
 
 namespace tagnix::platform {
@@ -71,5 +73,24 @@ struct owned_process {
   owned_process() = default;
   explicit owned_process(const PROCESS_INFORMATION& info) : process(info.hProcess), thread(info.hThread) {}
 };
+
+// A search of FindFirstFileW; give it only a handle that is no
+// INVALID_HANDLE_VALUE.
+struct find_closer {
+  void operator()(void* search) const { FindClose(search); }
+};
+using owned_find = std::unique_ptr<void, find_closer>;
+
+// The environment block of GetEnvironmentStringsW.
+struct environment_freer {
+  void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
+};
+using owned_environment = std::unique_ptr<wchar_t, environment_freer>;
+
+// What the system allocated with LocalAlloc for us (CommandLineToArgvW's words).
+struct local_freer {
+  void operator()(void* block) const { LocalFree(block); }
+};
+template <typename T> using owned_local = std::unique_ptr<T, local_freer>;
 
 } // namespace tagnix::platform

@@ -226,11 +226,10 @@ void start() {}
 
 std::vector<std::string> command_words(int argc, char** argv) {
   int n = 0;
-  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &n);
+  const owned_local<wchar_t*> words{CommandLineToArgvW(GetCommandLineW(), &n)};
   if (!words) return {argv, argv + argc};
   std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.push_back(narrow(words[i]));
-  LocalFree(words);
+  for (int i = 0; i < n; ++i) out.push_back(narrow(words.get()[i]));
   return out;
 }
 
