@@ -227,6 +227,29 @@ TEST_F(MultipleFiles, RefusesTheSecondOfTwoCollidingRenames) {
   EXPECT_EQ(content("x [B].mkv"), "3");
 }
 
+// Standard error in the same pipe as standard output (2>&1 | tee, as a log
+// is kept): each refusal stands right after its ren line, before the next
+// file's proposal, or the undo would take it for that file's.
+TEST_F(MultipleFiles, EachRefusalStandsAfterItsRenLineInOnePipe) {
+  const struct {
+    const char* what;
+    std::string name, proposed, taken;
+  } cases[] = {
+      {"the new name is taken", "[A] Show [x264].mkv", "Show [A].mkv", "Show [A].mkv"},
+      {"a listing file's name", "tagnix [x264].tmp", "tagnix.tmp", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    touch(c.name, "1");
+    if (!c.taken.empty()) touch(c.taken, "2");
+    touch("zz [x264].mkv", "3");
+    const outcome r = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {"*x264*"}, "y\ny\n");
+    EXPECT_EQ(r.out, renamed(c.name, c.proposed) + DUPLICATE + renamed("zz [x264].mkv", "zz.mkv"));
+    EXPECT_EQ(content(c.name), "1");
+    for (const std::string& name : entries()) fs::remove(work_ / name);
+  }
+}
+
 TEST_F(MultipleFiles, SplitsAPatternAtBlanksOnly) {
   for (const char* name : {"01.avi", "My Show 01.avi", "the Show", "x [ABCD].avi"}) touch(name);
   EXPECT_EQ(run({"*Show 01.avi"}, "").out, nothing_to_do("the Show") + nothing_to_do("01.avi"));

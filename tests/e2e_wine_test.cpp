@@ -113,14 +113,32 @@ TEST_F(WineMultipleFiles, NeverHandsOnABestFitName) {
   EXPECT_EQ(content(proposed), "data");
 }
 
+// A dir of a folder's name lists what the folder holds: not a file of that
+// name, even where the folder holds one of its own name, in either mode.
 TEST_F(WineSingleFile, DoesNotTakeAFolderForAFile) {
+  const std::string same = "[G] Show - 01 [ABCD1234].mkv";
   fs::create_directory(work_ / "Show [ABCD1234]");
   touch("Show [ABCD1234]/x.mkv");
   fs::create_directory(work_ / "empty [ABCD1234]");
-  EXPECT_EQ(run({"Show [ABCD1234]"}, "y\n").out, crlf(not_located("Show [ABCD1234]", "x.mkv")));
-  EXPECT_EQ(run({"empty [ABCD1234]"}, "y\n").out, crlf(not_located("empty [ABCD1234]", "")));
-  EXPECT_EQ(entries(), (std::vector<std::string>{"Show [ABCD1234]", "empty [ABCD1234]"}));
+  fs::create_directory(work_ / same);
+  touch(same + "/" + same, "inside");
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {{"Show [ABCD1234]"}, not_located("Show [ABCD1234]", "x.mkv")},
+      {{"empty [ABCD1234]"}, not_located("empty [ABCD1234]", "")},
+      {{same}, not_located(same, "")},
+      {{"*.mkv"}, not_located(same, "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    remove_listings();
+    EXPECT_EQ(run(c.words, "y\n").out, crlf(c.out));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Show [ABCD1234]", same, "empty [ABCD1234]"}));
   EXPECT_TRUE(exists("Show [ABCD1234]/x.mkv"));
+  EXPECT_EQ(content(same + "/" + same), "inside");
 }
 
 // A user's DIRCMD presets dir's switches; the interpreter never sees it.
@@ -148,6 +166,39 @@ TEST_F(WineSingleFile, FallsBackToTheSystemInterpreter) {
     remove_listings();
     EXPECT_EQ(run({"[G] a.mkv"}, "n\n").out, crlf(asked("[G] a.mkv", "a [G].mkv"))) << (comspec ? comspec : "unset");
   }
+}
+
+// A COMSPEC written with forward slashes: started as it is, the interpreter
+// would take the /c inside /cmd.exe for its switch, make a stray folder of
+// the name's words and write its messages in UTF-16. Each slash is a
+// backslash to the program: the lookup, the rename and the interpreter's
+// refusal come out as with the usual COMSPEC.
+TEST_F(WineSingleFile, TakesACommandInterpreterPathWithForwardSlashes) {
+  const scoped_env env("COMSPEC", "C:/windows/system32/cmd.exe");
+  touch("[G] a b.mkv", "a");
+  EXPECT_EQ(run({"[G] a b.mkv"}, "y\n").out, crlf(renamed("[G] a b.mkv", "a b [G].mkv")));
+  touch("[G] x y.mkv", "x");
+  touch("x y [G].mkv", "taken");
+  const outcome refused = run({"[G] x y.mkv"}, "y\n");
+  EXPECT_EQ(refused.out, crlf(renamed("[G] x y.mkv", "x y [G].mkv")));
+  EXPECT_EQ(refused.err, WINE_REFUSES);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"[G] x y.mkv", "a b [G].mkv", "x y [G].mkv"}));
+}
+
+// Two runs of a batch fed from one file of answers (as a for /r line is):
+// each takes only the lines it reads, and the rest is the next one's.
+TEST_F(WineSingleFile, LeavesTheRestOfAnAnswersFileToTheNextRun) {
+  touch("[G] a.mkv", "a");
+  touch("[G] b.mkv", "b");
+  touch("answers.txt", "n\r\ny\r\n");
+  std::string exe = "Z:" + binary_;
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  touch("two.cmd", "@\"" + exe + "\" \"[G] a.mkv\"\r\n@\"" + exe + "\" \"[G] b.mkv\"\r\n");
+  touch("fed.cmd", "@two.cmd < answers.txt\r\n");
+  const outcome r = run({"/c", "fed.cmd"}, "", {.binary = WINE_CMD});
+  EXPECT_EQ(r.out, crlf(asked("[G] a.mkv", "a [G].mkv") + renamed("[G] b.mkv", "b [G].mkv")));
+  EXPECT_EQ(content("[G] a.mkv"), "a");
+  EXPECT_EQ(content("b [G].mkv"), "b");
 }
 
 // An interpreter that starts but writes no listing (hostname.exe here) leaves

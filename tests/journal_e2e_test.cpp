@@ -155,7 +155,9 @@ TEST_F(Journal, AKilledRunLeavesAJournalThatTakesBackWhatWasRenamed) {
                             }});
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(exists(renames[i].second)) << i;
   ASSERT_EQ(runs().size(), 1u);
-  const std::string journal_text = slurp(runs()[0]);
+  // What the killed run wrote, without the NUL bytes of its file written ahead.
+  std::string journal_text = slurp(runs()[0]);
+  journal_text.erase(journal_text.find_last_not_of('\0') + 1);
   write_file(runs()[0], journal_text + journal::rename_record(renames[3].first, renames[3].second) +
                             journal::rename_record("[G] gone [6A].mkv", "gone [G].mkv"));
 

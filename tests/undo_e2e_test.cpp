@@ -269,21 +269,28 @@ TEST_F(Undo, LeavesARefusedRenameAlone) {
   EXPECT_EQ(content("[A] Show [11].mkv"), "eleven");
 }
 
-// A rename that ren always refuses is not asked about.
+// A rename that ren always refuses is not asked about. A name with a folder
+// part as Windows reads one (\\ too, which a POSIX name may hold) is refused
+// on every platform, so that a log taken back elsewhere renames nothing in
+// another folder.
 TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   fs::create_directory(work_ / "sub");
   touch("sub/a [1F].mkv", "in sub");
   touch("a.mkv", "a");
   touch("b.mkv", "b");
-  touch("tagnix.log", logged("sub/a [1F].mkv", "a.mkv") + logged("tagnix2.tmp", "b.mkv"));
+  touch("sub\\c.mkv", "c");
+  touch("tagnix.log",
+        logged("sub/a [1F].mkv", "a.mkv") + logged("tagnix2.tmp", "b.mkv") + logged("c [1F].mkv", "sub\\c.mkv"));
   const std::string syntax = "The syntax of the command is incorrect.";
   const std::string duplicate = DUPLICATE.substr(0, DUPLICATE.size() - 1);
-  const outcome r = undo({"tagnix.log"}, "y\ny\n", 1);
-  EXPECT_EQ(r.out, would_be_refused(6, "b.mkv", "tagnix2.tmp", duplicate) +
+  const outcome r = undo({"tagnix.log"}, "y\ny\ny\n", 1);
+  EXPECT_EQ(r.out, would_be_refused(9, "sub\\c.mkv", "c [1F].mkv", syntax) +
+                       would_be_refused(6, "b.mkv", "tagnix2.tmp", duplicate) +
                        would_be_refused(3, "a.mkv", "sub/a [1F].mkv", syntax));
-  EXPECT_EQ(r.err, summary(0, 0, 2, 0, 0));
+  EXPECT_EQ(r.err, summary(0, 0, 3, 0, 0));
   EXPECT_EQ(content("a.mkv"), "a");
   EXPECT_EQ(content("b.mkv"), "b");
+  EXPECT_EQ(content("sub\\c.mkv"), "c");
 }
 
 // A NUL in a logged name (a damaged or crafted log, in UTF-8 or UTF-16) would

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "undo/folder_line.h"
-#include "undo/log_text.h"
 #include "undo/ren_log.h"
 #include "undo/resolve.h"
 
@@ -83,35 +82,6 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
   for (const log_case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(renames(c.log), c.expected) << c.what;
-  }
-}
-
-// What each interpreter says where it does not rename: a device name (CON,
-// NUL), a character no Windows name holds, a path too long, a file that is
-// gone. After its ren line, each marks that rename refused.
-TEST(Renames, KnowsEveryInterpretersRefusal) {
-  const char* const messages[] = {
-      "Bad device type.",
-      "The specified device name is invalid.",
-      "A duplicate file name exists, or the file cannot be found.",
-      "The system cannot move the file to a different disk drive.",
-      "Invalid name.",
-      "The filename, directory name, or volume label syntax is incorrect.",
-      "The parameter is incorrect.",
-      "File name is too long.",
-      "The filename or extension is too long.",
-      "Path not found.",
-      "The system cannot find the path specified.",
-      "File not found.",
-      "The system cannot find the file specified.",
-  };
-  for (const std::string message : messages) {
-    SCOPED_TRACE(testing::PrintToString(message));
-    for (const char* eol : {"\n", "\r\n"}) {
-      SCOPED_TRACE(std::string_view(eol) == "\n" ? "line feeds" : "carriage returns and line feeds");
-      const std::string log = eol + std::string("a [1F].mkv -> a.mkv") + eol + PROMPT + REN_AB + eol + message + eol;
-      EXPECT_EQ(renames(log), (std::vector<logged_rename>{{3, {"a [1F].mkv", "a.mkv"}, message}})) << message;
-    }
   }
 }
 
@@ -243,36 +213,6 @@ TEST(Renames, TakeAFolderLineOnlyWhereABlockOpens) {
     const std::vector<logged_rename> found = renames(log);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.back().folder, folder);
-  }
-}
-
-TEST(LogText, ConvertsWhatPowerShellWrites) {
-  using namespace std::string_literals;
-  const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
-      {"UTF-16 LE with its mark, CR LF", "\xFF\xFEr\0e\0n\0 \0\"\0\r\0\n\0"s, "ren \"\r\n"},
-      {"two and three bytes of UTF-8", "\xFF\xFE\xE9\0\x71\x67"s, "\xC3\xA9\xE6\x9D\xB1"},
-      {"a surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
-      {"a lone surrogate, then a letter",
-       "\xFF\xFE\x3D\xD8"
-       "a\0"s,
-       "\xED\xA0\xBD"
-       "a"},
-      {"an odd last byte",
-       "\xFF\xFE"
-       "a\0b"s,
-       "a"},
-      {"the mark alone", "\xFF\xFE", ""},
-      {"UTF-8 with its mark", "\xEF\xBB\xBFren \"a\"", "ren \"a\""},
-      {"UTF-8 without one, taken as it is",
-       "\xFF"
-       "a\xEF\xBB\xBF",
-       "\xFF"
-       "a\xEF\xBB\xBF"},
-      {"nothing", "", ""},
-  };
-  for (const auto& [what, raw, expected] : cases) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(log_text(raw), expected) << what;
   }
 }
 

@@ -120,6 +120,72 @@ TEST_F(WineUndo, ReadsTheRefusalsOfBothInterpreters) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"a.mkv", "tagnix.log"}));
 }
 
+// A hand-edited log whose names have a folder part (a backslash, a slash, a
+// drive): ren would rename the file inside that folder. Each is left alone
+// without a question, and the file there keeps its name.
+TEST_F(WineUndo, RenamesNothingInAnotherFolder) {
+  fs::create_directory(work_ / "sub");
+  touch("sub/B.mkv", "in sub");
+  const struct {
+    std::string old_name, new_name;
+  } cases[] = {
+      {"A [x264].mkv", "sub\\B.mkv"},
+      {"A [x264].mkv", "sub/B.mkv"},
+      {"sub\\A [x264].mkv", "B.mkv"},
+      {"A [x264].mkv", "Z:B.mkv"},
+  };
+  touch("B.mkv", "here");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old_name + " " + c.new_name);
+    touch("tagnix.log", crlf(logged(c.old_name, c.new_name)));
+    EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(would_be_refused(3, c.new_name, c.old_name, platform::SYNTAX)));
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"B.mkv", "sub", "tagnix.log"}));
+  EXPECT_EQ(content("sub/B.mkv"), "in sub");
+  EXPECT_EQ(content("B.mkv"), "here");
+}
+
+// A log's new name that is gone, but is now the short (8.3) name of another
+// file: the folder does not store that file under it, so it is not there.
+TEST_F(WineUndo, NeverRenamesAFileThroughItsShortName) {
+  const std::string long_name = "Long Name Show [x264].mkv";
+  touch(long_name, "another file");
+  // dir /x shows the short name before the long one.
+  const std::string shown = run({"/c", "dir", "/x"}, "", {.binary = WINE_CMD}).out;
+  const std::size_t at = shown.find(" " + long_name + "\r\n");
+  ASSERT_NE(at, std::string::npos) << shown;
+  const std::size_t begin = shown.rfind(' ', at - 1) + 1;
+  const std::string short_name = shown.substr(begin, at - begin);
+  ASSERT_FALSE(short_name.empty());
+  ASSERT_NE(short_name, long_name);
+  touch("tagnix.log", crlf(logged("Gone [x264].mkv", short_name)));
+  EXPECT_EQ(undo({"tagnix.log"}, "y\n", 1).out, crlf(not_here(3, short_name, "Gone [x264].mkv")));
+  EXPECT_EQ(content(long_name), "another file");
+  EXPECT_FALSE(exists("Gone [x264].mkv"));
+}
+
+// A log that two runs wrote in turn, one through cmd's >> (UTF-8), the other
+// through Windows PowerShell's Tee-Object -Append (UTF-16 LE with its mark),
+// in either order: every rename of both parts is taken back.
+TEST_F(WineUndo, ReadsALogInTwoEncodings) {
+  for (const bool utf16_first : {false, true}) {
+    SCOPED_TRACE(utf16_first ? "UTF-16 first" : "UTF-8 first");
+    touch("[G] one.mkv", "1");
+    touch("[G] two.mkv", "2");
+    remove_listings();
+    const std::string first = tagnix({"[G] one.mkv"}, "y\n").out, second = tagnix({"[G] two.mkv"}, "y\n").out;
+    ASSERT_TRUE(exists("one [G].mkv") && exists("two [G].mkv"));
+    const std::string in_utf16 = "\xFF\xFE" + utf16(utf16_first ? first : second);
+    touch("tagnix.log", utf16_first ? in_utf16 + second : first + in_utf16);
+    EXPECT_EQ(undo({"tagnix.log"}, "y\ny\n").out,
+              crlf(renamed("two [G].mkv", "[G] two.mkv") + renamed("one [G].mkv", "[G] one.mkv")));
+    EXPECT_EQ(content("[G] one.mkv"), "1");
+    EXPECT_EQ(content("[G] two.mkv"), "2");
+    fs::remove(work_ / "[G] one.mkv");
+    fs::remove(work_ / "[G] two.mkv");
+  }
+}
+
 // The README's lines for a tree of folders in cmd, in a batch file as it says
 // (%%d for %d): tagnix in every folder, one log. The folder visited first
 // takes the answers that were typed ahead; the undo, started in the other

@@ -17,6 +17,14 @@ protected:
     return run_shell("exec \"$0\" \"$@\" 2>&1", undo_binary(), {log}, input, {.status = status});
   }
 
+  // tagnix.exe with standard error in the one pipe of its output, as
+  // `2>&1 | tee` keeps a log: through wine itself, since the runner passes
+  // standard output on through a tee of its own, which may hold it back
+  // behind standard error.
+  outcome tagnix_logged(const std::vector<std::string>& args, const std::string& input) {
+    return run_shell("exec wine \"$@\" 2>&1", binary_, args, input);
+  }
+
   outcome undo(const std::string& log, int status) {
     return run({log}, "y\n", {.status = status, .binary = undo_binary()});
   }
@@ -34,7 +42,7 @@ TEST_F(WineRefusal, ADeviceNameIsRefusedAndLeftAlone) {
     const std::string name = device + " [x264].mkv", proposed = device + ".mkv";
     touch(name, "data");
     remove_listings();
-    const outcome logged_run = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {name}, "y\n");
+    const outcome logged_run = tagnix_logged({name}, "y\n");
     EXPECT_EQ(logged_run.out, crlf(renamed(name, proposed)) + platform::WINE_BAD_DEVICE + "\r\n\r\n") << device;
     EXPECT_EQ(content(name), "data");
     touch("tagnix.log", logged_run.out);
@@ -43,10 +51,10 @@ TEST_F(WineRefusal, ADeviceNameIsRefusedAndLeftAlone) {
   }
 }
 
-// A log of the POSIX build, where a name may hold | < > or :, taken back under
-// Wine: its interpreter answers Invalid name (Invalid parameter for :). The
-// undo's own log then shows the refusal, and an undo of that log leaves the
-// rename alone.
+// A log of the POSIX build, where a name may hold | < or >, taken back under
+// Wine: its interpreter answers Invalid name. The undo's own log then shows
+// the refusal, and an undo of that log leaves the rename alone. (A : is a
+// folder part to the undo, refused before any ren: see undo_wine_test.cpp.)
 TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
   const struct {
     std::string old_name;
@@ -55,7 +63,6 @@ TEST_F(WineRefusal, ANameWindowsCannotHoldIsRefusedAndLeftAlone) {
       {"a|b [x264].mkv", platform::WINE_BAD_NAME},
       {"a<b [x264].mkv", platform::WINE_BAD_NAME},
       {"a>b [x264].mkv", platform::WINE_BAD_NAME},
-      {"a:b [x264].mkv", platform::WINE_INVALID},
   };
   for (const auto& [old_name, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(old_name));
@@ -102,6 +109,62 @@ TEST_F(WineRefusal, APathTooLongIsRefusedAndLeftAlone) {
     EXPECT_EQ(content(c.new_name), "data");
     fs::remove(work_ / c.new_name);
   }
+}
+
+// Without a console, standard error is a pipe or a file as well: each
+// message must reach it where it happens, in order with standard output, or
+// a log made the README's way (2>&1 | tee) shows it after a later file's ren
+// line, and the undo judges that done rename refused. Both the program's own
+// refusal and a message of the interpreter's, passed on.
+TEST_F(WineRefusal, AMessageStandsWhereItHappensInALog) {
+  const struct {
+    const char* what;
+    std::string first, message;
+  } cases[] = {
+      {"tagnix's own refusal of a listing's name", "tagnix [x264].tmp", platform::DUPLICATE},
+      {"the interpreter's, of a lookup of a name ending in a dot", "b [x264].", platform::WINE_NO_FILE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    touch(c.first, "first");
+    touch("Z [x264].mkv", "z");
+    remove_listings();
+    const outcome logged_run = tagnix_logged({"*x264*"}, "y\ny\n");
+    const std::size_t message = logged_run.out.find(c.message),
+                      last = logged_run.out.find(crlf(ren("Z [x264].mkv", "Z.mkv")));
+    ASSERT_NE(message, std::string::npos) << logged_run.out;
+    ASSERT_NE(last, std::string::npos) << logged_run.out;
+    EXPECT_LT(message, last) << logged_run.out;
+    ASSERT_TRUE(exists("Z.mkv"));
+    touch("tagnix.log", logged_run.out);
+    // The listing name's refusal is left alone (status 1); the other lookup found no file.
+    const outcome r = undo("tagnix.log", c.first.ends_with('.') ? 0 : 1);
+    EXPECT_NE(r.out.find(crlf(renamed("Z.mkv", "Z [x264].mkv"))), std::string::npos) << r.out;
+    EXPECT_EQ(content("Z [x264].mkv"), "z");
+    for (const std::string& name : entries()) fs::remove(work_ / name);
+  }
+}
+
+// An immutable file (chattr +i) cannot be renamed: Wine's ren says
+// "Access denied.", where Windows says "Access is denied.". The undo knows
+// both wordings, leaves the rename alone while the file keeps its old name,
+// and once another file has the new name, never renames that one.
+TEST_F(WineRefusal, WinesAccessDeniedIsARefusal) {
+  const std::string name = "[G] a [x264].mkv", proposed = "a [G].mkv";
+  touch(name, "data");
+  const std::string file = (work_ / name).string();
+  if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "needs chattr +i (root, ext4)";
+  const outcome logged_run = tagnix_logged({name}, "y\n");
+  EXPECT_EQ(std::system(("chattr -i '" + file + "'").c_str()), 0);
+  ASSERT_EQ(logged_run.out, crlf(renamed(name, proposed)) + "Access denied.\r\n\r\n");
+  touch("tagnix.log", logged_run.out);
+  EXPECT_EQ(undo("tagnix.log", 1).out, crlf(refused(3, proposed, name, "Access denied.")));
+  fs::remove(work_ / name);
+  touch(proposed, "another file");
+  EXPECT_EQ(undo("tagnix.log", 1).out, crlf(refused(3, proposed, name, "Access denied.")));
+  EXPECT_EQ(content(proposed), "another file");
+  EXPECT_FALSE(exists(name));
 }
 
 } // namespace

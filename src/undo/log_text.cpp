@@ -1,69 +1,77 @@
 #include "log_text.h"
 
-#include <cstdint>
 #include <string_view>
+
+#include "platform/utf16.h"
 
 namespace tagnix::undo {
 
 namespace {
 
-constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-constexpr std::string_view UTF16LE_BOM = "\xFF\xFE";
+using std::string_view;
 
-// Calls `put` with each code of UTF-16 LE `units` (two bytes each), a
-// surrogate pair as one code.
-template <typename Put> void each_code(std::string_view units, Put put) {
-  const auto unit = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(units[2 * i])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(units[2 * i + 1])) << 8;
-  };
-  const std::size_t count = units.size() / 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t first = unit(i);
-    if (first >= 0xD800 && first <= 0xDBFF && i + 1 < count) {
-      const std::uint32_t second = unit(i + 1);
-      if (second >= 0xDC00 && second <= 0xDFFF) {
-        put(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
-        ++i;
-        continue;
-      }
+constexpr string_view UTF8_BOM = "\xEF\xBB\xBF";
+constexpr string_view UTF16LE_BOM = "\xFF\xFE";
+
+// Where the UTF-16 LE part that begins at `begin` ends: at the start of the
+// first line after which some bytes come and no NUL byte before the next
+// UTF-16 mark (or the end). Every line of UTF-16 text holds one, in its line break at the
+// least, and UTF-8 text holds none: what follows is a UTF-8 part, as cmd's >>
+// appends one to a log that PowerShell began.
+std::size_t utf16_end(string_view raw, std::size_t begin) {
+  std::size_t mark = begin;
+  bool mark_found = true;
+  for (std::size_t at = begin; at + 1 < raw.size(); at += 2) {
+    if (raw[at] != '\n' || raw[at + 1] != '\0') continue;
+    const std::size_t line = at + 2;
+    if (line == raw.size()) return line;
+    if (mark_found && mark < line) {
+      mark = raw.find(UTF16LE_BOM, line);
+      mark_found = mark != string_view::npos;
     }
-    put(first);
+    const std::size_t nul = raw.find('\0', line);
+    // A mark right at the line is a character of UTF-16 text (U+FEFF).
+    if (nul == string_view::npos || (mark_found && nul > mark && mark > line)) return line;
   }
+  return raw.size();
 }
 
-std::size_t utf8_size(std::uint32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+} // namespace
 
-void append_utf8(std::string& text, std::uint32_t code) {
-  const auto byte = [&](std::uint32_t b) { text.push_back(static_cast<char>(b)); };
-  if (code < 0x80) {
-    byte(code);
-  } else if (code < 0x800) {
-    byte(0xC0 | code >> 6), byte(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    byte(0xE0 | code >> 12), byte(0x80 | (code >> 6 & 0x3F)), byte(0x80 | (code & 0x3F));
-  } else {
-    byte(0xF0 | code >> 18), byte(0x80 | (code >> 12 & 0x3F)), byte(0x80 | (code >> 6 & 0x3F)),
-        byte(0x80 | (code & 0x3F));
-  }
+namespace {
+
+// A file written ahead of its text ends in NUL bytes where a run was killed
+// before it was cut to its size (tagnix's journal); no line is there.
+std::string without_unwritten_end(std::string text) {
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
 }
 
 } // namespace
 
 std::string log_text(std::string raw) {
-  if (std::string_view(raw).starts_with(UTF8_BOM)) {
-    raw.erase(0, UTF8_BOM.size());
-    return raw;
+  const string_view all = raw;
+  // The usual logs in one piece, without a copy.
+  if (!all.starts_with(UTF16LE_BOM) && all.find(UTF16LE_BOM) == string_view::npos) {
+    if (all.starts_with(UTF8_BOM)) raw.erase(0, UTF8_BOM.size());
+    return without_unwritten_end(std::move(raw));
   }
-  if (!std::string_view(raw).starts_with(UTF16LE_BOM)) return raw;
-  // Measured first, so that the text is made in one piece of its size.
-  const std::string_view units = std::string_view(raw).substr(UTF16LE_BOM.size());
-  std::size_t size = 0;
-  each_code(units, [&](std::uint32_t code) { size += utf8_size(code); });
+  // Parts in turn: UTF-8 up to a UTF-16 mark (no UTF-8 text holds its bytes),
+  // UTF-16 up to the first line after which comes no NUL byte.
   std::string text;
-  text.reserve(size);
-  each_code(units, [&](std::uint32_t code) { append_utf8(text, code); });
-  return text;
+  for (std::size_t at = 0; at < all.size();) {
+    if (all.substr(at).starts_with(UTF16LE_BOM)) {
+      const std::size_t end = utf16_end(all, at + UTF16LE_BOM.size());
+      text += platform::utf8_of_utf16le(all.substr(at + UTF16LE_BOM.size(), end - at - UTF16LE_BOM.size()));
+      at = end;
+      continue;
+    }
+    if (all.substr(at).starts_with(UTF8_BOM)) at += UTF8_BOM.size();
+    const std::size_t end = std::min(all.find(UTF16LE_BOM, at), all.size());
+    text.append(all.substr(at, end - at));
+    at = end;
+  }
+  return without_unwritten_end(std::move(text));
 }
 
 } // namespace tagnix::undo

@@ -1,7 +1,12 @@
-// The text of a saved log as the log reader takes it, UTF-8: a log that
+// The text of a saved log as the log reader takes it, UTF-8: a part that
 // begins with the byte-order mark of UTF-16 LE (Windows PowerShell's `>` and
 // Tee-Object) is converted from UTF-16 LE, and a UTF-8 byte-order mark
-// (PowerShell's utf8BOM) is dropped; any other log is taken as it is. Pure.
+// (PowerShell's utf8BOM) is dropped; any other part is taken as it is. A log
+// that runs have added to in turn (cmd's >> in UTF-8, Tee-Object -Append in
+// UTF-16) holds several parts, each read in its own encoding: a UTF-16 part
+// ends where the lines that follow hold no NUL byte, as UTF-8 never does.
+// NUL bytes at the very end, a file written ahead of its text, are dropped.
+// Pure; time is linear in the log's size.
 #pragma once
 
 #include <string>

@@ -66,8 +66,11 @@ bool interpreter_line(string_view log, std::size_t at, std::size_t& start) {
   const auto known = [&](string_view text) {
     return before.ends_with(text) && (before.size() == text.size() || before[before.size() - text.size() - 1] == '\n');
   };
-  for (string_view text : platform::REN_REFUSALS)
-    if (known(text)) return start = before.size() - text.size(), true;
+  std::size_t size = 0;
+  platform::each_ren_refusal([&](string_view text) {
+    if (size == 0 && known(text)) size = text.size();
+  });
+  if (size != 0) return start = before.size() - size, true;
   if (known(platform::FILE_NOT_FOUND))
     return start = before.size() - string_view(platform::FILE_NOT_FOUND).size(), true;
   return false;

@@ -63,8 +63,23 @@ std::optional<reading> two_lines(string_view first, string_view second, string_v
 
 bool is_refusal(string_view line) {
   line = without_cr(line);
-  return std::find(std::begin(platform::REN_REFUSALS), std::end(platform::REN_REFUSALS), line) !=
-         std::end(platform::REN_REFUSALS);
+  bool found = false;
+  platform::each_ren_refusal([&](string_view text) { found = found || text == line; });
+  return found;
+}
+
+// Whether `line`, after a ren line, is what the programs print next when the
+// rename was done: nothing (the end of the log, or the blank line before the
+// next proposal), a verbose trace, a lookup's message or what the next
+// lookup's dir said when nothing matched, or a line of tagnix-undo's standard
+// error (a folder line, its summary).
+bool follows_a_done_rename(string_view line) {
+  line = without_cr(line);
+  if (line == platform::FILE_NOT_FOUND) return true;
+  for (string_view opening :
+       {FILENAME_TRACE, NOT_LOCATED, NOT_OPENED, string_view("Multiple file mode."), string_view("tagnix-undo: ")})
+    if (line.starts_with(opening)) return true;
+  return line.empty();
 }
 
 // The log line by line, without copying: each line without its LF, and its
@@ -146,8 +161,13 @@ std::vector<logged_rename> renames(string_view log) {
     if (number > reader.number()) after.next(skipped);
     // A run that waits for the folder's lock says so before the outcome.
     while (platform::is_lock_message(without_cr(after.peek()))) after.next(skipped);
-    const string_view refusal = after.peek();
-    found.push_back({number, *names, is_refusal(refusal) ? without_cr(refusal) : string_view{}, folder});
+    const string_view next = after.peek();
+    logged_rename rename{number, *names, {}, folder};
+    if (is_refusal(next))
+      rename.refusal = without_cr(next);
+    else if (!follows_a_done_rename(next))
+      rename.unclear = without_cr(next);
+    found.push_back(rename);
   }
   return found;
 }

@@ -24,12 +24,15 @@ struct reading {
 // One rename of the log: the number of its ren line (from 1), its names, the
 // refusal message on the line after it, when there is one, and the last
 // folder line before it (see folder_line.h; empty when there is none: the
-// folder where the log is taken back).
+// folder where the log is taken back). A line after it that is neither a
+// refusal nor one that tagnix or tagnix-undo prints after a done rename is
+// `unclear`: such a rename is never taken for one that happened.
 struct logged_rename {
   std::size_t number;
   reading names;
   std::string_view refusal;
   std::string_view folder = {};
+  std::string_view unclear = {};
   bool operator==(const logged_rename&) const = default;
 };
 

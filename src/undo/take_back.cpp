@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "resolve.h"
 
@@ -14,6 +15,12 @@ outcome left_alone(const logged_rename& logged, std::string_view why) {
   print("Left alone (line " + std::to_string(logged.number) + "): " + std::string(why) + "\n");
   return outcome::left_alone;
 }
+
+// A folder part as either platform reads one: a slash or a backslash. A log
+// taken back on another platform than the one that wrote it, or edited by
+// hand, must rename nothing in another folder. (A colon, a drive's or a
+// stream's on Windows, is its ren_refusal's: a POSIX name may hold one.)
+bool has_folder_part(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
 
 std::string quoted(std::string_view name) {
   std::string text(1, '"');
@@ -33,9 +40,13 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
   const std::string_view from = logged.names.new_name, to = logged.names.old_name;
   print(proposal(from, to));
   if (!logged.refusal.empty()) return left_alone(logged, "the rename was refused: " + std::string(logged.refusal));
+  if (!logged.unclear.empty())
+    return left_alone(logged, "the rename may not have happened: " + std::string(logged.unclear));
 
   const std::string_view names[] = {from, to};
   const platform::command rename{platform::verb::ren, names, {}};
+  if (has_folder_part(from) || has_folder_part(to))
+    return left_alone(logged, "the rename would be refused: " + std::string(platform::SYNTAX));
   if (const char* refusal = platform::ren_refusal(rename))
     return left_alone(logged, "the rename would be refused: " + std::string(refusal));
   // Each name is looked up once: the old one's answer also tells a rename

@@ -3,8 +3,10 @@
 // so that every name shows as it is. Redirected streams keep their bytes.
 #include "platform/win32/win32.h" // first: <windows.h> before any other Windows header
 
+#include <algorithm>
 #include <cstdio>
 #include <io.h>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -68,7 +70,13 @@ bool write_stream(std::FILE* stream, std::string_view text) {
     if (std::fflush(stream) != 0) return false;
     return write_console(console, text);
   }
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  // The C runtime fully buffers a standard error that is no console: a
+  // message would come out when the program ends, after later lines of
+  // standard output, and a log kept with 2>&1 would show a refusal after a
+  // later file's rename. Flushed, each message reaches it where it happens,
+  // in one piece.
+  const bool whole = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return stream == stderr ? std::fflush(stream) == 0 && whole : whole;
 }
 
 // What ReadConsoleW gave, as UTF-8, not yet handed on.
@@ -83,6 +91,34 @@ bool write_error(std::string_view text) {
   std::fflush(stdout);
   return write_stream(stderr, text);
 }
+
+namespace {
+
+// Standard input from a file on disk, which several runs may share (a batch
+// fed from one file of answers: `(tagnix a & tagnix b) < answers.txt`): each
+// read takes one line and puts the file's position back after it, so that
+// what this run does not read is the next run's. As the C runtime's text mode
+// reads it, input ends at a ^Z. Nothing where standard input is no such file.
+std::optional<std::size_t> read_line_of_file(char* to, std::size_t size) {
+  static const HANDLE file = [] {
+    const intptr_t os = _get_osfhandle(0);
+    const HANDLE h = os == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(os);
+    return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK ? h : INVALID_HANDLE_VALUE;
+  }();
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  DWORD n = 0;
+  if (!ReadFile(file, to, static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20)), &n, nullptr) || n == 0) return 0;
+  const std::string_view got(to, n);
+  std::size_t keep = std::min(got.find('\n'), got.size() - 1) + 1;
+  const std::size_t end = got.find('\x1a');
+  if (end < keep) keep = end;
+  LARGE_INTEGER back;
+  back.QuadPart = -static_cast<LONGLONG>(n - keep);
+  if (keep < n && !SetFilePointerEx(file, back, nullptr, FILE_CURRENT)) return n;
+  return keep;
+}
+
+} // namespace
 
 // A console's typing is read as characters: a narrow read goes through the
 // console's input code page, and under code page 65001 ends at the first
@@ -103,6 +139,7 @@ std::size_t read_input(char* to, std::size_t size) {
     typed.erase(0, n);
     return n;
   }
+  if (const std::optional<std::size_t> n = read_line_of_file(to, size)) return *n;
   const int n = _read(0, to, static_cast<unsigned>(size));
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

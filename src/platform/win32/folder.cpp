@@ -1,6 +1,7 @@
 // The Windows side of the seam's folder: the interpreter learns nothing that
 // a later command could use, and the undo asks the folder through the C++
 // library's file system calls.
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "platform/dir_match.h"
 #include "platform/platform.h"
+#include "platform/win32/owned.h"
 
 namespace tagnix::platform {
 
@@ -30,12 +32,25 @@ bool path_of(std::string_view name, fs::path& path) {
   return true;
 }
 
+// Whether the folder stores the entry that `name` leads to under another
+// name, not `name` in any letter case: `name` is then its short (8.3) name,
+// or Win32 dropped trailing blanks or dots from it. A rename through such a
+// name would rename a file that the log never named.
+bool stored_otherwise(const std::wstring& name) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(name.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  const owned_find closed(search);
+  const int size = static_cast<int>(std::wcslen(found.cFileName));
+  return CompareStringOrdinal(found.cFileName, size, name.data(), static_cast<int>(name.size()), TRUE) != CSTR_EQUAL;
+}
+
 } // namespace
 
 bool has_entry(folder&, std::string_view name) {
   fs::path path;
   std::error_code ignored;
-  return path_of(name, path) && fs::exists(fs::symlink_status(path, ignored));
+  return path_of(name, path) && fs::exists(fs::symlink_status(path, ignored)) && !stored_otherwise(path.native());
 }
 
 bool stored_under(folder&, std::string_view name) {

@@ -10,6 +10,8 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/utf16.h"
+#include "platform/win32/owned.h"
 
 namespace tagnix::platform {
 
@@ -46,14 +48,13 @@ std::wstring system_interpreter() {
 // change every listing.
 std::vector<wchar_t> interpreter_environment() {
   std::vector<wchar_t> block;
-  if (wchar_t* env = GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = env; *entry; entry += std::wcslen(entry) + 1) {
+  if (const owned_environment env{GetEnvironmentStringsW()}) {
+    for (const wchar_t* entry = env.get(); *entry; entry += std::wcslen(entry) + 1) {
       const std::wstring_view e = entry;
       if (e.size() >= 7 && CompareStringOrdinal(e.data(), 7, L"DIRCMD=", 7, TRUE) == CSTR_EQUAL) continue;
       block.insert(block.end(), e.begin(), e.end());
       block.push_back(L'\0');
     }
-    FreeEnvironmentStringsW(env);
   }
   if (block.empty()) block.push_back(L'\0');
   block.push_back(L'\0');
@@ -62,18 +63,15 @@ std::vector<wchar_t> interpreter_environment() {
 
 // A pipe whose write end the interpreter inherits as its standard error.
 struct message_pipe {
-  HANDLE read = nullptr, write = nullptr;
+  owned_handle read, write;
   message_pipe() {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    if (!CreatePipe(&read, &write, &inherited, 64 * 1024)) read = write = nullptr;
-    if (read) SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE r = nullptr, w = nullptr;
+    if (!CreatePipe(&r, &w, &inherited, 64 * 1024)) return;
+    read = owned_handle(r);
+    write = owned_handle(w);
+    SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
   }
-  ~message_pipe() {
-    if (read) CloseHandle(read);
-    if (write) CloseHandle(write);
-  }
-  message_pipe(const message_pipe&) = delete;
-  message_pipe& operator=(const message_pipe&) = delete;
 };
 
 // Takes what the pipe holds now, without waiting for more.
@@ -89,7 +87,7 @@ void drain(HANDLE pipe, std::string& into) {
 // Hands on what the interpreter said in UTF-16 as UTF-8, its CR LF line
 // ends as the line feeds that standard error's text mode writes as CR LF.
 void pass_on(std::string_view bytes) {
-  std::string text = from_utf16(bytes);
+  std::string text = utf8_of_utf16le(bytes);
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
   if (!text.empty()) write_error(text);
 }
@@ -106,22 +104,22 @@ bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, s
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = messages->write;
+    startup.hStdError = messages->write.get();
   }
-  PROCESS_INFORMATION process{};
+  PROCESS_INFORMATION info{};
   if (!CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &process))
+                      environment.data(), nullptr, &startup, &info))
     return false;
+  // Closed on every way out, a bad_alloc of drain's too.
+  const owned_process process(info);
   if (messages) {
     std::string said;
-    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) drain(messages->read, said);
-    drain(messages->read, said);
+    while (WaitForSingleObject(process.process.get(), 20) == WAIT_TIMEOUT) drain(messages->read.get(), said);
+    drain(messages->read.get(), said);
     pass_on(said);
   } else {
-    WaitForSingleObject(process.hProcess, INFINITE);
+    WaitForSingleObject(process.process.get(), INFINITE);
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return true;
 }
 
@@ -129,7 +127,12 @@ bool start_and_wait(const std::wstring& interpreter, const std::wstring& text, s
 
 bool interpret(const std::wstring& text, bool utf16) {
   std::vector<wchar_t> environment = interpreter_environment();
-  const std::wstring comspec = environment_variable(L"COMSPEC");
+  // A path written with forward slashes (C:/windows/system32/cmd.exe) is
+  // started as the same file, but the interpreter reads its own command line
+  // and would take the /c inside /cmd.exe for its switch: every slash goes as
+  // a backslash.
+  std::wstring comspec = environment_variable(L"COMSPEC");
+  std::replace(comspec.begin(), comspec.end(), L'/', L'\\');
   const bool from_comspec = !comspec.empty() && absolute(comspec);
   message_pipe pipe;
   // Where no pipe can be had, a listing in the narrow code page is read as

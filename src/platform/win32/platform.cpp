@@ -16,6 +16,8 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/utf16.h"
+#include "platform/win32/owned.h"
 
 // The words of the command line arrive as typed: a pattern such as *.avi is
 // multiple file mode's to give to dir.
@@ -35,12 +37,10 @@ std::wstring wide(std::string_view s) {
 }
 
 std::string narrow(std::wstring_view s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
+  std::u16string units(s.size(), u'\0');
+  for (std::size_t i = 0; i < s.size(); ++i) units[i] = static_cast<char16_t>(s[i]);
+  return utf8_of_utf16(units);
 }
 
 namespace {
@@ -49,28 +49,9 @@ void say(const char* message) { write_error(std::string(message) + "\n"); }
 
 // What a dir of a word that no file can bear leaves: an empty listing.
 void write_empty_listing(std::string_view listing) {
-  const HANDLE file = CreateFileW(wide(listing).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  const owned_handle file(CreateFileW(wide(listing).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   say(FILE_NOT_FOUND);
-}
-
-// Emptied before each dir: what is read afterwards can only be what that
-// command wrote, never an earlier run's listing (a command that did not run,
-// an interpreter that is none). Not while another run goes through the
-// listing (its reader shares no write), nor when it is read-only; a folder or
-// a link by that name is no listing.
-bool emptied(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-    return false;
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool empty = SetEndOfFile(file);
-  CloseHandle(file);
-  return empty;
 }
 
 // The message for a listing that cannot be read, as the POSIX build tells it.
@@ -91,30 +72,22 @@ const char* read_message(DWORD error) {
 
 } // namespace
 
-std::string from_utf16(std::string_view bytes) {
-  std::wstring text(bytes.size() / 2, L'\0');
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                   static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  if (text.starts_with(L'\xfeff')) text.erase(0, 1);
-  return narrow(text);
-}
-
 namespace {
 
 // Reads the listing that the interpreter wrote, once and whole, sharing no
 // write. Binary: the reader takes CR LF as one line break itself, and a
 // text-mode read would end the listing at a ^Z byte. A listing that cannot be
 // read whole is told, and none of it is reviewed. The file stays open where
-// `hold` is given, in it.
-bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
+// `hold` is given, in it; on every other way out (bad_alloc too) it is closed.
+bool read_whole(listing_reader& reader, const std::wstring& path, owned_crt_fd* hold) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     return false;
-  int fd = -1;
-  if (_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0) return false;
-  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  int opened = -1;
+  if (_wsopen_s(&opened, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0) return false;
+  owned_crt_fd fd(opened);
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd.get()));
   char block[16 * 1024];
   DWORD n = 0;
   bool whole = true;
@@ -123,10 +96,7 @@ bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
     say(read_message(GetLastError()));
     reader.bytes.clear();
   }
-  if (hold && whole)
-    *hold = fd;
-  else
-    _close(fd);
+  if (hold && whole) *hold = std::move(fd);
   return whole;
 }
 
@@ -135,20 +105,26 @@ bool read_whole(listing_reader& reader, const std::wstring& path, int* hold) {
 // would take it for a wildcard.
 bool carries_no_name(std::string_view line) { return line.find_first_of("?*") != std::string_view::npos; }
 
-bool dir_into(const command& c, const char* name, listing_reader& reader, int* hold) {
+bool dir_into(const command& c, const char* name, listing_reader& reader, owned_crt_fd* hold) {
   std::fflush(stdout);
   reader.bytes.clear();
   reader.at = 0;
   const std::wstring path = wide(name);
-  const bool written = emptied(path);
+  const listing_file file = empty_listing(path);
+  if (file == listing_file::taken) {
+    say(DENIED);
+    return false;
+  }
   const std::optional<std::string> text = interpreter_text(c);
   bool utf16 = false;
   if (text)
     utf16 = interpret(wide(*text), listings_in_utf16());
   else
     write_empty_listing(c.listing);
-  if (!written || !read_whole(reader, path, hold)) return false;
-  if (utf16) reader.bytes = from_utf16(reader.bytes);
+  if (file != listing_file::emptied || !read_whole(reader, path, hold)) return false;
+  // cmd /u writes no byte-order mark: a U+FEFF at the start is the first
+  // name's own character.
+  if (utf16) reader.bytes = utf8_of_utf16le(reader.bytes);
   return true;
 }
 
@@ -161,21 +137,33 @@ struct lookup_state {};
 // The directory listing, open sharing no write until the run has gone
 // through it: another run's interpreter cannot overwrite it meanwhile.
 struct directory_state {
-  int fd = -1;
+  owned_crt_fd fd;
 };
 
 void state_deleter::operator()(lookup_state* state) const { delete state; }
 
-void state_deleter::operator()(directory_state* state) const {
-  if (state->fd >= 0) _close(state->fd);
-  delete state;
+void state_deleter::operator()(directory_state* state) const { delete state; }
+
+namespace {
+
+// A dir of a folder's name lists what the folder holds (with /a-d too): when
+// it holds an entry of its own name, that line would pass for the folder, and
+// the ren would rename the folder. A lookup finds files only.
+bool names_a_folder(std::string_view name) {
+  const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+} // namespace
 
 bool run_dir(const command& c, lookup_listing& listing, folder&) {
   if (!dir_into(c, listing.name, listing.reader, nullptr)) return false;
   // Only the first line of a lookup is read.
   const std::string_view bytes = listing.reader.bytes;
-  if (carries_no_name(bytes.substr(0, bytes.find('\n')))) listing.reader.bytes.clear();
+  std::string_view first = bytes.substr(0, bytes.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (carries_no_name(first) || (c.words.size() == 1 && first == c.words[0] && names_a_folder(c.words[0])))
+    listing.reader.bytes.clear();
   return true;
 }
 
@@ -185,13 +173,28 @@ bool run_dir(const command& c, directory_listing& listing, folder&) {
   return dir_into(c, listing.name, listing.reader, &listing.os->fd);
 }
 
+namespace {
+
+// A name as Win32 stores it: without its trailing blanks and dots.
+std::string_view as_stored(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(" .");
+  return name.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+} // namespace
+
 const char* ren_refusal(const command& c) {
+  // ren renames inside one folder: a folder part, a drive or a stream (the
+  // undo's log may name one) is refused, as the POSIX build refuses a /.
+  for (std::string_view word : c.words)
+    if (word.find_first_of("\\/:") != std::string_view::npos) return SYNTAX;
   // A NUL would end the name early: a damaged or crafted log's name would
   // rename another file.
   for (std::string_view word : c.words)
     if (word.find('\0') != std::string_view::npos) return SYNTAX;
-  // The next run would overwrite it.
-  if (c.words.size() == 2 && names_a_listing(c.words[1])) return DUPLICATE;
+  // The next run would overwrite it: also where Win32 stores the name without
+  // its trailing blanks and dots.
+  if (c.words.size() == 2 && names_a_listing(as_stored(c.words[1]))) return DUPLICATE;
   // To ren these are wildcards, which would rename other files.
   for (std::string_view word : c.words)
     if (carries_no_name(word)) return BAD_NAME;
@@ -217,20 +220,17 @@ void flush_listing(lookup_listing&) {}
 void close_listing(lookup_listing&) {}
 
 void close_listing(directory_listing& listing) {
-  if (!listing.os || listing.os->fd < 0) return;
-  _close(listing.os->fd);
-  listing.os->fd = -1;
+  if (listing.os) listing.os->fd.reset();
 }
 
 void start() {}
 
 std::vector<std::string> command_words(int argc, char** argv) {
   int n = 0;
-  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &n);
+  const owned_local<wchar_t*> words{CommandLineToArgvW(GetCommandLineW(), &n)};
   if (!words) return {argv, argv + argc};
   std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.push_back(narrow(words[i]));
-  LocalFree(words);
+  for (int i = 0; i < n; ++i) out.push_back(narrow(words.get()[i]));
   return out;
 }
 

@@ -23,7 +23,8 @@ namespace tagnix::platform {
 // conversion ever reaches a call.
 std::wstring wide(std::string_view s);
 
-// UTF-8 of UTF-16 `s`; a lone surrogate becomes U+FFFD, which no command accepts.
+// UTF-8 of UTF-16 `s`, by the one decoder's rule (platform/utf16.h): a lone
+// surrogate becomes bytes that no command accepts.
 std::string narrow(std::wstring_view s);
 
 // True when the interpreter would write its listings in a narrow code page
@@ -32,9 +33,14 @@ std::string narrow(std::wstring_view s);
 // first after console_begin.
 bool listings_in_utf16();
 
-// UTF-8 of UTF-16 little-endian bytes, as cmd /u writes them (an odd last
-// byte and a byte-order mark left out).
-std::string from_utf16(std::string_view bytes);
+// A listing file by its name `path` in the current folder, before a dir is
+// run into it: emptied, so that what is read afterwards can only be what that
+// command wrote (never an earlier run's listing); not emptied, where another
+// run goes through it (its reader shares no write) or it is read-only, which
+// the interpreter then tells; or taken by a folder, a link of either kind or
+// a file with other names too, into which no dir may be run at all.
+enum class listing_file { emptied, not_emptied, taken };
+listing_file empty_listing(const std::wstring& path);
 
 // Runs `text` through the command interpreter and waits until it has ended;
 // with `utf16`, as cmd /u where it can. True when it ran so: a listing it
