@@ -14,7 +14,7 @@ rules=(
   "platform/posix: platform platform/posix"
   "platform/win32: platform platform/win32"
   "dialogue: dialogue platform"
-  "journal: journal dialogue platform undo"
+  "journal: journal dialogue platform"
   "cli: cli tags dialogue journal platform"
   "undo: undo dialogue journal platform"
 )
@@ -30,6 +30,15 @@ allowed_for() {
 }
 
 broken=0
+# The rules themselves point one way: no two folders may include each other.
+for rule in "${rules[@]}"; do
+  for other in ${rule#*: }; do
+    if [[ $other != "${rule%%:*}" ]] && [[ " $(allowed_for "$other") " == *" ${rule%%:*} "* ]]; then
+      echo "the rules let ${rule%%:*} and $other include each other"
+      broken=1
+    fi
+  done
+done
 while IFS= read -r -d '' file; do
   folder=${file#"$src"/}
   folder=${folder%/*}

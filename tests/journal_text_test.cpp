@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/folder_line.h"
 #include "journal/journal_text.h"
-#include "undo/folder_line.h"
 #include "undo/ren_log.h"
 
 namespace tagnix::journal {
@@ -77,7 +77,7 @@ TEST(JournalText, IsALogThatTheUndoReads) {
   EXPECT_EQ(read[0].names.new_name, "a [G].mkv");
   EXPECT_EQ(read[1].names.new_name, long_name);
   EXPECT_EQ(read[2].refusal, "A duplicate file name exists, or the file cannot be found.");
-  for (const undo::logged_rename& r : read) EXPECT_EQ(undo::folder_of(r.folder), folder);
+  for (const undo::logged_rename& r : read) EXPECT_EQ(folder_of(r.folder), folder);
   EXPECT_TRUE(read[0].refusal.empty());
   // Byte for byte what tagnix prints for a rename on a y.
   for (const auto& [name, proposed] :

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "undo/folder_line.h"
+#include "dialogue/folder_line.h"
 #include "undo/ren_log.h"
 #include "undo/resolve.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "dialogue/dialogue.h"
-#include "undo/folder_line.h"
+#include "dialogue/folder_line.h"
 
 namespace tagnix::journal {
 
@@ -112,7 +112,7 @@ std::vector<std::string> to_remove(std::vector<std::string> names, when now) {
 
 std::string opening(std::string_view folder) {
   std::string text(1, '\n');
-  text.append(undo::folder_line(folder)).push_back('\n');
+  text.append(folder_line(folder)).push_back('\n');
   return text;
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "dialogue/dialogue.h"
-#include "folder_line.h"
+#include "dialogue/folder_line.h"
 #include "journal/journal.h"
 #include "journal/journal_text.h"
 #include "log_text.h"

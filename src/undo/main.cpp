@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "dialogue/dialogue.h"
-#include "folder_line.h"
+#include "dialogue/folder_line.h"
 #include "journal_runs.h"
 #include "log_text.h"
 #include "platform/platform.h"
@@ -96,7 +96,7 @@ std::optional<std::string> read_log(const std::string& name) {
 // After a line break, which ends a prompt that was not answered with y.
 void print_folder_line(std::string_view path) {
   std::string text(1, '\n');
-  text.append(tagnix::undo::folder_line(path)).push_back('\n');
+  text.append(tagnix::folder_line(path)).push_back('\n');
   tagnix::print(text);
 }
 
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
       if (line->folder != folder) {
         folder = line->folder;
         here = {};
-        entered = enter(folder.empty() ? start : undo::folder_of(folder));
+        entered = enter(folder.empty() ? start : folder_of(folder));
       }
       switch (entered ? undo::take_back(*line, input, here) : undo::no_folder(*line)) {
       case undo::outcome::renamed:

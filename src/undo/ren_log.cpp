@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "dialogue/dialogue.h"
-#include "folder_line.h"
+#include "dialogue/folder_line.h"
 #include "lookup_messages.h"
 #include "platform/lock_holder.h"
 #include "platform/messages.h"

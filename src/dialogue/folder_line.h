@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tagnix::undo {
+namespace tagnix {
 
 inline constexpr std::string_view FOLDER_OPENING = "tagnix-undo: folder \"";
 
@@ -21,4 +21,4 @@ std::string folder_line(std::string_view path);
 // no such line.
 std::optional<std::string> folder_of(std::string_view line);
 
-} // namespace tagnix::undo
+} // namespace tagnix

@@ -1,6 +1,6 @@
-#include "folder_line.h"
+#include "dialogue/folder_line.h"
 
-namespace tagnix::undo {
+namespace tagnix {
 
 std::string folder_line(std::string_view path) {
   std::string line(FOLDER_OPENING);
@@ -50,4 +50,4 @@ std::optional<std::string> folder_of(std::string_view line) {
   return path;
 }
 
-} // namespace tagnix::undo
+} // namespace tagnix
