@@ -75,7 +75,9 @@ TEST(Renames, ALineItCannotClassifyIsNeverADoneRename) {
     for (const std::string eol : {"\n", "\r\n"}) {
       std::string after;
       for (char ch : c.after) after += ch == '\n' ? eol : std::string(1, ch);
-      const std::vector<logged_rename> found = renames(eol + "a -> b" + eol + PROMPT + "ren \"a\" \"b\"" + eol + after);
+      // The readings point into the log, which outlives them.
+      const std::string log = eol + "a -> b" + eol + PROMPT + "ren \"a\" \"b\"" + eol + after;
+      const std::vector<logged_rename> found = renames(log);
       ASSERT_FALSE(found.empty());
       EXPECT_EQ(found[0].refusal, c.refusal);
       EXPECT_EQ(found[0].unclear, c.unclear);
