@@ -293,6 +293,24 @@ TEST_F(Undo, LeavesARenameItWouldRefuseAloneWithoutAsking) {
   EXPECT_EQ(content("sub\\c.mkv"), "c");
 }
 
+// Output that cannot be written ends the undo: nothing is renamed, every
+// line counts as left alone, and the status says so.
+TEST_F(Undo, EndsWithStatusOneWhenItsOutputFails) {
+  const std::vector<names> renames = {{"[G] a [1F].mkv", "a [G].mkv"}, {"[G] b [2E].mkv", "b [G].mkv"}};
+  std::string log;
+  for (const names& n : renames) {
+    touch(n.second, n.second);
+    log += logged(n.first, n.second);
+  }
+  touch("tagnix.log", log);
+  const char* other = std::getenv("TAGNIX_UNDO_E2E_BINARY");
+  const outcome r =
+      run({"tagnix.log"}, "y\ny\n",
+          {.stdout_file = "/dev/full", .status = 1, .binary = other && *other ? other : TAGNIX_UNDO_BINARY});
+  EXPECT_NE(r.err.find(summary(0, 0, 2, 0, 0)), std::string::npos) << r.err;
+  for (const names& n : renames) EXPECT_EQ(content(n.second), n.second);
+}
+
 // A NUL in a logged name (a damaged or crafted log, in UTF-8 or UTF-16) would
 // end the name early and rename a file the log does not name.
 TEST_F(Undo, RefusesANameHoldingANul) {

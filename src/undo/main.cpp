@@ -10,6 +10,8 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/folder_line.h"
+#include "dialogue/undo_texts.h"
+#include "dialogue/usage.h"
 #include "journal_runs.h"
 #include "log_text.h"
 #include "platform/platform.h"
@@ -21,36 +23,6 @@
 #endif
 
 namespace {
-
-// The first line tells the version, as tagnix's usage text does.
-constexpr const char* VERSION_LINE = "tagnix-undo - takes back renames of tagnix VERSION:  %s\n";
-constexpr const char* USAGE =
-    "usage:  tagnix-undo LOG\n"
-    "        tagnix-undo --last\n"
-    "        tagnix-undo --list\n"
-    "\n"
-    "LOG is saved output of tagnix with its standard error, for instance\n"
-    "tagnix.log of\n"
-    "  tagnix \"*.mkv\" 2>&1 | tee -a tagnix.log\n"
-    "or, in cmd,  tagnix \"*.mkv\" >> tagnix.log 2>&1\n"
-    "Without standard error, a log cannot tell a refused rename from a done one.\n"
-    "For every rename of LOG, newest first, tagnix-undo shows NEW -> OLD and\n"
-    "asks; only a lower-case y renames NEW back to OLD. It never replaces a\n"
-    "file. Run it in the folder where tagnix ran, or keep folder lines in LOG:\n"
-    "  tagnix-undo --folder\n"
-    "prints one for the current folder, and the renames after it in LOG are\n"
-    "taken back in that folder.\n"
-    "\n"
-    "tagnix keeps a journal of its runs, each run's renames in a file of its\n"
-    "own, for the last 100 runs or 30 days. --last takes the newest run back,\n"
-    "from any folder; --list shows the kept runs, newest first, each with the\n"
-    "file to give as LOG. TAGNIX_JOURNAL=off keeps tagnix from writing it.\n"
-    "\n"
-    "At the end, standard error tells how many renames were taken back,\n"
-    "declined, left alone, found back already and not found.\n"
-    "\n"
-    "Exit status: 0 when every line was taken back, declined or found back,\n"
-    "1 when any was left alone or not found, 2 when LOG cannot be read.\n";
 
 constexpr int ALL_HANDLED = 0;
 constexpr int SOME_LEFT_ALONE = 1;
@@ -89,7 +61,7 @@ std::optional<std::string> read_log(const std::string& name) {
       text.append(block, static_cast<std::size_t>(in.gcount()));
     if (!in.bad()) return text;
   }
-  tagnix::platform::write_error("tagnix-undo: cannot read " + name + ": " + why + ".\n");
+  tagnix::platform::write_error(tagnix::undo::cannot_read(name, why));
   return std::nullopt;
 }
 
@@ -127,8 +99,8 @@ bool enter(const std::optional<std::string>& folder) {
 }
 
 void usage() {
-  std::printf(VERSION_LINE, TAGNIX_VERSION);
-  std::fputs(USAGE, stdout);
+  tagnix::print(tagnix::undo_usage(TAGNIX_VERSION));
+  tagnix::output_flushed();
 }
 
 } // namespace
@@ -142,13 +114,14 @@ int main(int argc, char** argv) {
     return ALL_HANDLED;
   }
   if (words.size() == 2 && words[1] == "--version") {
-    std::printf(VERSION_LINE, TAGNIX_VERSION);
+    print(undo_version_line(TAGNIX_VERSION));
+    output_flushed();
     return ALL_HANDLED;
   }
   if (words.size() == 2 && words[1] == "--folder") {
     const std::optional<std::string> here = current_folder();
     if (!here) {
-      std::fputs("tagnix-undo: cannot tell the current folder.\n", stderr);
+      platform::write_error(undo::NO_CURRENT_FOLDER);
       return BAD_LOG;
     }
     print_folder_line(*here);
@@ -177,11 +150,11 @@ int main(int argc, char** argv) {
     *log = undo::log_text(std::move(*log));
     lines = undo::renames(*log);
   } catch (const std::bad_alloc&) {
-    platform::write_error("tagnix-undo: cannot read " + log_name + ": not enough memory.\n");
+    platform::write_error(undo::cannot_read(log_name, "not enough memory"));
     return BAD_LOG;
   }
   if (lines.empty()) {
-    print("No ren lines in " + log_name + ".\n");
+    print(undo::no_ren_lines(log_name));
     return ALL_HANDLED;
   }
 
@@ -227,14 +200,11 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    std::fputs("tagnix-undo: not enough memory.\n", stderr);
+    platform::write_error(undo::OUT_OF_MEMORY);
     status = BAD_LOG;
   }
   here = {};
-  std::fflush(stdout);
-  std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu declined, %zu left alone, %zu already back, %zu not found.\n",
-               taken_back, declined, left_alone, already_back, not_found);
+  platform::write_error(undo::summary(taken_back, declined, left_alone, already_back, not_found));
   platform::console_end();
   return status;
 }

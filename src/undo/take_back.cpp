@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "dialogue/undo_texts.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "resolve.h"
@@ -12,7 +13,7 @@ namespace tagnix::undo {
 namespace {
 
 outcome left_alone(const logged_rename& logged, std::string_view why) {
-  print("Left alone (line " + std::to_string(logged.number) + "): " + std::string(why) + "\n");
+  print(left_alone_line(logged.number, why));
   return outcome::left_alone;
 }
 
@@ -21,12 +22,6 @@ outcome left_alone(const logged_rename& logged, std::string_view why) {
 // hand, must rename nothing in another folder. (A colon, a drive's or a
 // stream's on Windows, is its ren_refusal's: a POSIX name may hold one.)
 bool has_folder_part(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
-
-std::string quoted(std::string_view name) {
-  std::string text(1, '"');
-  text.append(name).push_back('"');
-  return text;
-}
 
 } // namespace
 
@@ -64,8 +59,7 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
     left_alone(logged, quoted(from) + " is not in this folder.");
     return outcome::not_found;
   case verdict::already_back:
-    print("Already taken back (line " + std::to_string(logged.number) + "): " + quoted(to) + " is there and " +
-          quoted(from) + " is not.\n");
+    print(already_back_line(logged.number, to, from));
     return outcome::already_back;
   case verdict::taken:
     return left_alone(logged, quoted(to) + " already exists.");
@@ -75,9 +69,13 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
   const bool case_only = exists(to);
 
   print(PROMPT);
-  if (read_answer(input, [&here] { here.before_wait(); }) != 'y') return outcome::declined;
+  // A prompt that could not be shown was not declined but never asked.
+  if (read_answer(input, [&here] { here.before_wait(); }) != 'y')
+    return output_failed() ? outcome::left_alone : outcome::declined;
   print(ren_line(from, to) + "\n");
-  if (!output_flushed()) return outcome::declined;
+  // Output that failed ends the undo: the rename is not made, and not by
+  // the person's choice.
+  if (!output_flushed()) return outcome::left_alone;
   bool done = false;
   switch (platform::run_ren(rename, here).result) {
   case platform::ren_result::done:
