@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/journal_file.h"
+#include "platform/win32/owned.h"
 #include "platform/win32/win32.h"
 
 namespace tagnix::platform {
@@ -73,7 +74,7 @@ bool write_journal(journal_file& file, std::string_view text) {
 }
 
 void close_journal(journal_file& file) {
-  if (file.fd >= 0) _close(file.fd);
+  owned_crt_fd closing(file.fd);
   file = {};
 }
 
@@ -83,9 +84,10 @@ std::vector<std::string> journal_names(const std::string& folder) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
+  // Closed on every way out, a bad_alloc of push_back's too.
+  const owned_find closed(search);
   do names.push_back(narrow(found.cFileName));
   while (FindNextFileW(search, &found));
-  FindClose(search);
   return names;
 }
 
@@ -97,13 +99,13 @@ void remove_journal_file(const std::string& path) {
 bool read_journal(const std::string& path, std::string& text) {
   const std::wstring name = wide(path);
   if (name.empty()) return false;
-  const int file = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (file < 0) return false;
+  // Closed on every way out, a bad_alloc of append's too.
+  const owned_crt_fd file(_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  if (!file) return false;
   text.clear();
   char block[64 * 1024];
   int n;
-  while ((n = _read(file, block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(n));
-  _close(file);
+  while ((n = _read(file.get(), block, sizeof block)) > 0) text.append(block, static_cast<std::size_t>(n));
   return n == 0;
 }
 
