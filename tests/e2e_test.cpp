@@ -131,6 +131,30 @@ TEST_F(SingleFile, ReadsTheOptionWordsByTheirFirstCharacter) {
   }
 }
 
+// A dir of a folder's name lists what the folder holds: not a file of that
+// name, even where the folder holds one of its own name, in either mode.
+TEST_F(SingleFile, DoesNotTakeAFolderForAFile) {
+  const std::string same = "[G] Show - 01 [ABCD1234].mkv";
+  fs::create_directory(work_ / "Show [ABCD1234]");
+  touch("Show [ABCD1234]/x.mkv");
+  fs::create_directory(work_ / same);
+  touch(same + "/" + same, "inside");
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {{"Show [ABCD1234]"}, not_located("Show [ABCD1234]", "x.mkv")},
+      {{same}, not_located(same, "")},
+      {{"*.mkv"}, not_located(same, "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    EXPECT_EQ(run(c.words, "y\n").out, c.out);
+  }
+  EXPECT_TRUE(fs::is_directory(work_ / same));
+  EXPECT_EQ(content(same + "/" + same), "inside");
+}
+
 TEST_F(SingleFile, NeverReplacesAnExistingTarget) {
   touch("[G] a.mkv", "first");
   touch("a [G].mkv", "second");

@@ -1,5 +1,6 @@
 // dir without a command interpreter: the listing of its words, in listing
 // order, made in memory and written into its listing file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -60,6 +61,12 @@ void put_line(listing_out& out, std::string_view name) {
   if (out.lookup) out.lookup->whole = false;
 }
 
+// The first line of what has been listed so far.
+std::string_view first_line(const listing_out& out) {
+  const std::string_view bytes = out.spilled ? std::string_view(out.first) : std::string_view(out.reader.bytes);
+  return bytes.substr(0, std::min(bytes.find('\n'), bytes.size()));
+}
+
 bool is_dot_entry(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -111,8 +118,16 @@ void list_word(std::string_view word, verb what, listing_out& out) {
   if (!word.empty() && (what == verb::dir_name || !has_wildcard(word)) &&
       fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) {
+      const bool alone = out.size == 0;
       list_folder(
           path.c_str(), [](std::string_view n) { return !hidden(n); }, out);
+      // A lookup whose folder holds a file of the folder's own name would
+      // take the folder for that file, and the ren would rename the folder:
+      // such a lookup finds nothing.
+      if (what == verb::dir_name && alone && first_line(out) == word) {
+        out.reader.bytes.clear();
+        out.size = 0;
+      }
     } else {
       const std::size_t slash = word.rfind('/');
       folder_state& folder = out.folder;
