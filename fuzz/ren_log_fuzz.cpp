@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "platform/lock_holder.h"
 #include "platform/messages.h"
 #include "undo/log_text.h"
 #include "undo/ren_log.h"
@@ -79,9 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       from = end + 1;
     }
     if (!r.refusal.empty()) {
-      check(line_is(lines, ren_at + 1, r.refusal), "the refusal is the next line", log);
+      // The folder lock's messages may stand between.
+      std::size_t at = ren_at + 1;
+      while (
+          at < lines.size() &&
+          platform::is_lock_message(lines[at].ends_with('\r') ? lines[at].substr(0, lines[at].size() - 1) : lines[at]))
+        ++at;
+      check(line_is(lines, at, r.refusal), "the refusal is the next line but the lock's messages", log);
       bool known = false;
-      for (std::string_view text : platform::REN_REFUSALS) known = known || text == r.refusal;
+      platform::each_ren_refusal([&](std::string_view text) { known = known || text == r.refusal; });
       check(known, "the refusal is one of the interpreter's", log);
     }
   }
