@@ -39,6 +39,13 @@
 //   --mkdir-eio=N     the first N mkdirs of a folder that exists answer EIO,
 //                     not EEXIST (as smbnetfs under contention): till then a
 //                     lookup does not find a folder, so that the mkdir comes
+//   --lock-eio=N      the first N makings of .tagnix.lock (a mkdir of it, a
+//                     rename onto it) answer EIO (smbnetfs under contention)
+//   --lock-eio-made   ... once they are made
+//   --mkdir-enospc    every mkdir answers ENOSPC, as on a full volume, where a
+//                     rename needs no space
+//   --lock-shows=NAME a listing of .tagnix.lock shows a folder NAME too, as a
+//                     union of branches (mergerfs) where another holds a lock
 //   --busy-when-open  a file that is open cannot be renamed: EBUSY (smbnetfs)
 //   --rename-eexist=N the first N renames onto a file that exists answer
 //                     EEXIST (smbnetfs while another client renames there)
@@ -73,6 +80,11 @@ struct options {
   bool no_readdir_ino = false;
   bool short_trailing = false;
   bool busy_when_open = false;
+  bool lock_eio_made = false;
+  bool mkdir_enospc = false;
+  std::string lock_eio;
+  int lock_eio_given = 0;
+  std::string lock_shows;
   std::string enoent_on_open;
   std::string name_max;
   std::string reported_name_max;
@@ -100,6 +112,8 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--no-readdir-ino", &options::no_readdir_ino},
                                                            {"--short-trailing", &options::short_trailing},
                                                            {"--busy-when-open", &options::busy_when_open},
+                                                           {"--lock-eio-made", &options::lock_eio_made},
+                                                           {"--mkdir-enospc", &options::mkdir_enospc},
                                                            {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},
@@ -113,7 +127,9 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
       {"--mkdir-eio=", &options::mkdir_eio},
       {"--eio-on-read=", &options::eio_on_read},
       {"--hide-from-lookup=", &options::hidden},
-      {"--rename-eexist=", &options::rename_eexist}};
+      {"--rename-eexist=", &options::rename_eexist},
+      {"--lock-eio=", &options::lock_eio},
+      {"--lock-shows=", &options::lock_shows}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;

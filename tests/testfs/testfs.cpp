@@ -89,6 +89,15 @@ bool refuse_open(const char* path) {
   return true;
 }
 
+// Whether this making of `path` answers EIO (made first where so asked).
+bool lock_eio(const char* path, const std::function<int()>& make) {
+  if (std::string_view(path) != "/.tagnix.lock" || opt().lock_eio_given >= std::atoi(opt().lock_eio.c_str()))
+    return false;
+  ++opt().lock_eio_given;
+  if (opt().lock_eio_made) make();
+  return true;
+}
+
 bool mkdir_fails() { return opt().mkdir_eio_given < std::atoi(opt().mkdir_eio.c_str()); }
 
 void* fs_init(fuse_conn_info*, fuse_config* cfg) {
@@ -133,6 +142,12 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
   }
   const std::string folder = backing(path);
   std::string shown;
+  if (!opt().lock_shows.empty() && std::string_view(path) == "/.tagnix.lock") {
+    struct stat st {};
+    st.st_ino = 77;
+    st.st_mode = S_IFDIR;
+    fill(buf, opt().lock_shows.c_str(), &st, 0, static_cast<fuse_fill_dir_flags>(0));
+  }
   while (const dirent* e = readdir(d)) {
     struct stat st {};
     st.st_ino = e->d_ino;
@@ -198,6 +213,8 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
 
 int fs_mkdir(const char* path, mode_t mode) {
   if (too_long(path)) return -ENAMETOOLONG;
+  if (opt().mkdir_enospc) return -ENOSPC;
+  if (lock_eio(path, [&] { return mkdirat(opt().root, backing(path).c_str(), mode); })) return -EIO;
   if (mkdir_fails() && exists(backing(path))) {
     ++opt().mkdir_eio_given;
     return -EIO;
@@ -242,6 +259,7 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   }
   const int root = opt().root;
   const std::string target = backing(to);
+  if (lock_eio(to, [&] { return renameat2(root, source.c_str(), root, target.c_str(), flags); })) return -EIO;
   if (opt().smb_rename && target != source && exists(target)) {
     delay();
     if (unlinkat(root, target.c_str(), 0) != 0) return -errno;
