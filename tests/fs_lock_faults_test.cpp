@@ -94,6 +94,9 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
        testfs::options_of("Neither", {"--refuse-rename-from=.tagnix.lock"}),
        [&](const fs::path& lock) { fs::create_directories(lock / holder); },
        platform::stuck_message(left, platform::DENIED) + "\n" + DENIED, false, true},
+      {"a lock folder that cannot be given back (EBUSY): it stays, named",
+       testfs::options_of("SmbShare", {"--lock-busy"}), [](const fs::path&) {},
+       platform::not_removed_message(platform::IN_USE) + "\n", true, true},
       {"a full volume, where the rename needs no space", testfs::options_of("Neither", {"--mkdir-enospc"}),
        [](const fs::path&) {}, platform::unmade_message(platform::NO_SPACE) + "\n", true, false},
   };
@@ -111,6 +114,7 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
       EXPECT_EQ(r.err, c.said);
     EXPECT_EQ(exists("a [G].mkv"), c.renamed);
     EXPECT_EQ(lock_entries() >= 0, c.lock_stays);
+    EXPECT_NE(lock_entries(), 0) << "an empty lock";
     testfs::stop(fs_);
     for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
   }

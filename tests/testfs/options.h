@@ -42,6 +42,8 @@
 //   --lock-eio=N      the first N makings of .tagnix.lock (a mkdir of it, a
 //                     rename onto it) answer EIO (smbnetfs under contention)
 //   --lock-eio-made   ... once they are made
+//   --lock-busy       .tagnix.lock cannot be removed or renamed: EBUSY (smbnetfs,
+//                     where another client has it open)
 //   --mkdir-enospc    every mkdir answers ENOSPC, as on a full volume, where a
 //                     rename needs no space
 //   --lock-shows=NAME a listing of .tagnix.lock shows a folder NAME too, as a
@@ -82,6 +84,7 @@ struct options {
   bool busy_when_open = false;
   bool lock_eio_made = false;
   bool mkdir_enospc = false;
+  bool lock_busy = false;
   std::string lock_eio;
   int lock_eio_given = 0;
   std::string lock_shows;
@@ -114,6 +117,7 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--busy-when-open", &options::busy_when_open},
                                                            {"--lock-eio-made", &options::lock_eio_made},
                                                            {"--mkdir-enospc", &options::mkdir_enospc},
+                                                           {"--lock-busy", &options::lock_busy},
                                                            {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},

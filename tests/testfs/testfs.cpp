@@ -222,7 +222,12 @@ int fs_mkdir(const char* path, mode_t mode) {
   return result(mkdirat(opt().root, backing(path).c_str(), mode));
 }
 
-int fs_rmdir(const char* path) { return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR)); }
+bool is_busy_lock(const char* path) { return opt().lock_busy && std::string_view(path) == "/.tagnix.lock"; }
+
+int fs_rmdir(const char* path) {
+  if (is_busy_lock(path)) return -EBUSY;
+  return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR));
+}
 
 int fs_unlink(const char* path) {
   delay();
@@ -252,7 +257,7 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   const std::string source = backing(from);
   if (too_long(to)) return unlinkat(opt().root, source.c_str(), 0) == 0 ? -EIO : -errno;
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
-  if (is_open(source)) return -EBUSY;
+  if (is_open(source) || is_busy_lock(from)) return -EBUSY;
   if (opt().rename_eexist_given < std::atoi(opt().rename_eexist.c_str()) && exists(backing(to))) {
     ++opt().rename_eexist_given;
     return -EEXIST;
