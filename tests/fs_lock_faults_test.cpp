@@ -6,6 +6,8 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/file.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -115,6 +117,44 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
     EXPECT_EQ(exists("a [G].mkv"), c.renamed);
     EXPECT_EQ(lock_entries() >= 0, c.lock_stays);
     EXPECT_NE(lock_entries(), 0) << "an empty lock";
+    testfs::stop(fs_);
+    for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
+  }
+}
+
+// A wait for the lock is said before the ren line it holds back, on the
+// folder's first rename by the check as on a later one: never between a ren
+// line and its outcome, where a log's reader would take the message for it.
+TEST_F(LockInTheWay, AWaitIsSaidBeforeTheRenLine) {
+  for (const std::size_t held_at : {1u, 2u}) {
+    SCOPED_TRACE(held_at);
+    ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither")));
+    touch("[G] a [x264].mkv", "A");
+    touch("[G] b [x264].mkv", "B");
+    const int folder = open(work_.c_str(), O_RDONLY | O_DIRECTORY);
+    std::thread releaser;
+    run_options o;
+    std::size_t prompts = 0;
+    // This machine's other run holds the lock for 1.5 s from that prompt on.
+    o.at_prompt = [&](const std::string&) {
+      if (++prompts == held_at) {
+        flock(folder, LOCK_EX);
+        releaser = std::thread([folder] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+          flock(folder, LOCK_UN);
+        });
+      }
+      return reply{"y\n"};
+    };
+    const outcome r = run_shell("exec \"$0\" \"$@\" 2>&1", binary_, {"*.mkv"}, "", o);
+    releaser.join();
+    close(folder);
+    const std::string waiting = std::string(platform::WAITING_FOR_ADVISORY) + "\n";
+    const std::string ren = held_at == 1 ? "ren \"[G] a [x264].mkv\"" : "ren \"[G] b [x264].mkv\"";
+    const std::size_t said = r.out.find(waiting), line = r.out.find(ren);
+    ASSERT_NE(said, std::string::npos) << r.out;
+    EXPECT_LT(said, line) << r.out;
+    EXPECT_TRUE(exists("a [G].mkv") && exists("b [G].mkv")) << r.out;
     testfs::stop(fs_);
     for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
   }

@@ -65,6 +65,8 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
 
   print(PROMPT);
   if (read_answer(input, [&here] { here.before_wait(); }) != 'y') return outcome::declined;
+  // What a wait for the folder's lock says comes before the ren line.
+  here.before_ren();
   print(ren_line(from, to) + "\n");
   if (!output_flushed()) return outcome::declined;
   bool done = false;

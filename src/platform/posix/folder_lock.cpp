@@ -34,12 +34,12 @@ namespace {
 
 using namespace lock_steps;
 
-bool wait_for_advisory_lock(folder_state& folder, bool wait) {
+bool wait_for_advisory_lock(folder_state& folder) {
   if (!folder.lock_fd) folder.lock_fd = owned_fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.lock_fd) return false;
-  for (int polls = 0; polls < (wait ? POLLS_BEFORE_TELLING : 1); ++polls) {
+  for (int polls = 0; polls < POLLS_BEFORE_TELLING; ++polls) {
     if (flock(folder.lock_fd.get(), LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK || !wait) return false;
+    if (errno != EWOULDBLOCK) return false;
     pause_tenths(1);
   }
   say(WAITING_FOR_ADVISORY);
@@ -202,8 +202,7 @@ bool keeps_what_is_made(folder_state& folder) {
 }
 
 int take_folder_lock(folder_state& folder, bool wait) {
-  if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder, wait);
-  if (!wait && !folder.advisory_held) return EWOULDBLOCK;
+  if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
   if (folder.lock_folder || folder.no_lock_folder) return 0;
   // A folder that lets no entry be removed would keep the lock folder; its
   // renames fail anyway.
@@ -212,6 +211,13 @@ int take_folder_lock(folder_state& folder, bool wait) {
     return 0;
   }
   return make_lock_folder(folder, wait);
+}
+
+void folder::before_ren() {
+  folder_state& state = state_of(*this);
+  // A refusal is the rename's to tell, which takes the lock again.
+  if (state.way == rename_way::check || state.way == rename_way::no_exclusive) take_folder_lock(state);
+  if (state.way == rename_way::unknown) take_folder_lock(state, false);
 }
 
 void give_back_folder_lock(folder_state& folder) {

@@ -66,9 +66,10 @@ bool keeps_what_is_made(folder_state& folder);
 
 // Takes the folder's lock for a rename by the check, waiting for a run that
 // holds it, here or on another machine: 0, or the errno that refuses the
-// rename. Where `wait` is off, it neither waits nor says anything: a run that
-// holds it, or anything else in the way, leaves it untaken (EWOULDBLOCK or
-// the errno), for the rename to take if it needs it.
+// rename. Where `wait` is off, it waits only for this machine's runs (the
+// advisory lock), and of the lock folder says nothing: another's lock
+// folder, or anything else in the way, leaves it untaken (EWOULDBLOCK or the
+// errno), for the rename to take if it needs it.
 int take_folder_lock(folder_state& folder, bool wait = true);
 
 // Gives the lock back: at the program's next wait for a person, and at its end.
