@@ -74,6 +74,15 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
            "\nWaiting for another program that holds the folder's lock.\n"
            "Waiting for the folder's lock .tagnix.lock, held by process 42 on nas since 2026-12-25 23:10:05 UTC.\n"
            "Took over the folder's lock .tagnix.lock from process 42 on nas, which no longer runs.\n"
+           "Took over the folder's lock .tagnix.lock, which was empty: an earlier tagnix that ended left it.\n"
+           "The folder's lock .tagnix.lock, left by process 2 on nas since 2026-12-25 23:10:05 UTC, which no longer "
+           "runs, cannot be removed: Access is denied. Remove the folder .tagnix.lock by hand.\n"
+           "The folder .tagnix-7-0.gone, which held the folder's lock .tagnix.lock, cannot be removed: It holds what "
+           "no tagnix made. Remove it by hand.\n"
+           "The folder's lock .tagnix.lock cannot be made: There is not enough space on the disk. Renames go on "
+           "without it: a run on another machine at the same time could replace a file.\n"
+           "The folder's lock .tagnix.lock cannot be removed: The process cannot access the file because it is being "
+           "used by another process. Remove it by hand once no tagnix runs in this folder.\n"
            "A duplicate file name exists, or the file cannot be found.\n",
        {{3, {"a [1F].mkv", "a.mkv"}, "A duplicate file name exists, or the file cannot be found."}}},
       {"in log order",
