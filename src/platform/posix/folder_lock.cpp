@@ -210,6 +210,10 @@ int take_folder_lock(folder_state& folder, bool wait) {
     folder.no_lock_folder = true;
     return 0;
   }
+  if (!folder.asked_mount) {
+    folder.asked_mount = true;
+    if (lock_keeps_no_mount_out()) say(MOUNTS_NOT_KEPT_OUT);
+  }
   return make_lock_folder(folder, wait);
 }
 

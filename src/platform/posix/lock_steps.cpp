@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/posix/made_names.h"
@@ -130,4 +133,29 @@ int take_over_empty(folder_state& folder, int& polls) {
   if (error == 0) say(TOOK_OVER_EMPTY);
   return error == 0 ? 0 : -1;
 }
+bool lock_keeps_no_mount_out() {
+#ifdef __linux__
+  struct stat here;
+  if (stat(".", &here) != 0) return false;
+  const std::string device = std::to_string(major(here.st_dev)) + ":" + std::to_string(minor(here.st_dev));
+  std::FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+  if (!mounts) return false;
+  bool rclone = false;
+  char line[4096];
+  // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE ...
+  while (!rclone && std::fgets(line, sizeof line, mounts)) {
+    const std::string_view l = line;
+    std::size_t at = l.find(' ');
+    at = at == std::string_view::npos ? at : l.find(' ', at + 1);
+    if (at == std::string_view::npos || l.substr(at + 1, device.size() + 1) != device + " ") continue;
+    const std::size_t type = l.find(" - ");
+    rclone = type != std::string_view::npos && l.substr(type + 3).starts_with("fuse.rclone ");
+  }
+  std::fclose(mounts);
+  return rclone;
+#else
+  return false;
+#endif
+}
+
 } // namespace tagnix::platform::lock_steps

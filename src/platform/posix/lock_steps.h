@@ -52,4 +52,9 @@ int take_over(folder_state& folder, const std::string& name, const std::optional
 // and says how a person removes it.
 int take_over_empty(folder_state& folder, int& polls);
 
+// Whether the current folder is on a mount where a mkdir of a folder that
+// the server holds already succeeds and a rename replaces (rclone): there
+// the lock folder keeps out no run through another mount.
+bool lock_keeps_no_mount_out();
+
 } // namespace tagnix::platform::lock_steps
