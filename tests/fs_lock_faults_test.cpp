@@ -92,6 +92,12 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
        "Remove it by hand.\n" +
            TAKEN_OVER,
        true, false},
+      {"a stale lock of another user: its holder cannot be removed (EACCES)",
+       testfs::options_of("Neither", {"--refuse-rmdir=" + holder.substr(0, holder.find("_start"))}),
+       [&](const fs::path& lock) { fs::create_directories(lock / holder); },
+       ", which held the folder's lock .tagnix.lock, cannot be removed: Access is denied. Remove it by hand.\n" +
+           TAKEN_OVER,
+       true, false},
       {"a stale lock that cannot be moved (another's, in a sticky folder)",
        testfs::options_of("Neither", {"--refuse-rename-from=.tagnix.lock"}),
        [&](const fs::path& lock) { fs::create_directories(lock / holder); },

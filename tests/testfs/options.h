@@ -15,6 +15,8 @@
 //   --swap-on-link=F  right after a hard link, the backing file F is moved
 //                     onto the link's source, as another process could
 //   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
+//   --refuse-rmdir=P  an rmdir of a folder whose name begins with P is EACCES
+//                     (a folder in another user's folder)
 //   --refuse-unlink   every unlink is EACCES
 //   --term-after-link SIGTERM to the caller of every hard link, once it is made
 //   --term-after-rename-to=P  the same after a rename to a name that begins with P
@@ -74,6 +76,7 @@ struct options {
   std::string delay_absent_ms;
   std::string swap_on_link;
   std::string refuse_rename_from;
+  std::string refuse_rmdir;
   bool refuse_unlink = false;
   bool term_after_link = false;
   std::string term_after_rename_to;
@@ -124,6 +127,7 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
       {"--delay-absent-ms=", &options::delay_absent_ms},
       {"--swap-on-link=", &options::swap_on_link},
       {"--refuse-rename-from=", &options::refuse_rename_from},
+      {"--refuse-rmdir=", &options::refuse_rmdir},
       {"--term-after-rename-to=", &options::term_after_rename_to},
       {"--enoent-on-open=", &options::enoent_on_open},
       {"--name-max=", &options::name_max},

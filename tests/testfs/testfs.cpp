@@ -226,6 +226,7 @@ bool is_busy_lock(const char* path) { return opt().lock_busy && std::string_view
 
 int fs_rmdir(const char* path) {
   if (is_busy_lock(path)) return -EBUSY;
+  if (!opt().refuse_rmdir.empty() && base_of(path).starts_with(opt().refuse_rmdir)) return -EACCES;
   return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR));
 }
 
