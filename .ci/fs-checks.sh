@@ -122,7 +122,7 @@ check_blank_dot() {
     n=$((n + 1))
     printf '%s' "$n" >"$d/$f"
     listed "$d" "$f" || { echo "'$f' is not listed even before the run"; return 1; }
-    said=$(cd "$d" && echo y | "$tagnix" "$f" 2>&1 >"$work/out")
+    said=$(cd "$d" && echo y | "$tagnix" "$f" 2>&1 >"$work/out" | said_but_note)
     new=$(sed -n 's/.* -> //p' "$work/out")
     case $new in *" " | *.) ;; *) echo "'$f' proposed '$new'"; return 1 ;; esac
     if [ -z "$said" ]; then
