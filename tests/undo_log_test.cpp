@@ -85,6 +85,19 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
            "used by another process. Remove it by hand once no tagnix runs in this folder.\n"
            "A duplicate file name exists, or the file cannot be found.\n",
        {{3, {"a [1F].mkv", "a.mkv"}, "A duplicate file name exists, or the file cannot be found."}}},
+      {"a wait for the folder's lock said after the prompt, before the ren line",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + "Waiting for another program that holds the folder's lock.\n" + REN_AB +
+           "\n\nc -> d\n" + PROMPT +
+           "The folder's lock .tagnix.lock cannot keep out a run through another rclone "
+           "mount of this folder: such a run at the same time can replace a file.\n"
+           "Waiting for another program that holds the folder's lock.\nren \"c\" \"d\"\n"
+           "A duplicate file name exists, or the file cannot be found.\n",
+       {{4, {"a [1F].mkv", "a.mkv"}, ""},
+        {9, {"c", "d"}, "A duplicate file name exists, or the file cannot be found."}}},
+      {"a typescript's answer, then a wait for the lock",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + "y\nWaiting for another program that holds the folder's lock.\n" + REN_AB +
+           "\n",
+       {{5, {"a [1F].mkv", "a.mkv"}, ""}}},
       {"in log order",
        "\na -> b\n" + PROMPT + "ren \"a\" \"b\"\n\nc -> d\n" + PROMPT + "ren \"c\" \"d\"\n",
        {{3, {"a", "b"}, ""}, {6, {"c", "d"}, ""}}},
