@@ -128,6 +128,34 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
   }
 }
 
+// What a run of this machine ended by SIGKILL left (its own folder, a lock
+// it took away, a trial folder, each naming it) is taken away by the next run
+// that takes the lock; what a live process or another machine left stays.
+TEST_F(LockInTheWay, WhatAGoneRunLeftIsTakenAway) {
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither")));
+  touch("[G] a [x264].mkv", "A");
+  const platform::lock_holder left = gone_here();
+  platform::lock_holder elsewhere = left;
+  elsewhere.machine = "elsewhere";
+  platform::lock_holder live = left;
+  live.pid = getpid();
+  const std::string gone = ".tagnix-" + std::to_string(left.pid) + "-0";
+  const struct {
+    std::string name;
+    platform::lock_holder holder;
+    bool stays;
+  } planted[] = {
+      {gone + ".lock", left, false},    {gone + ".gone", left, false},         {gone + ".try.", left, false},
+      {gone + ".try ", left, false},    {".tagnix-1-0.lock", elsewhere, true}, {".tagnix-2-0.try.", elsewhere, true},
+      {".tagnix-3-0.lock", live, true},
+  };
+  for (const auto& p : planted) fs::create_directories(backing_ / p.name / platform::holder_name(p.holder));
+  const outcome r = run({"*.mkv"}, "y\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(exists("a [G].mkv"));
+  for (const auto& p : planted) EXPECT_EQ(fs::exists(backing_ / p.name), p.stays) << p.name;
+}
+
 // A wait for the lock is said before the ren line it holds back, on the
 // folder's first rename by the check as on a later one: never between a ren
 // line and its outcome, where a log's reader would take the message for it.

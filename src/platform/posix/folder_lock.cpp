@@ -203,6 +203,7 @@ bool keeps_what_is_made(folder_state& folder) {
 
 int take_folder_lock(folder_state& folder, bool wait) {
   if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
+  if (folder.advisory_held) clear_left_by_gone(folder);
   if (folder.lock_folder || folder.no_lock_folder) return 0;
   // A folder that lets no entry be removed would keep the lock folder; its
   // renames fail anyway.

@@ -43,6 +43,7 @@ struct folder_state {
   bool no_lock_folder = false;      // the folder cannot have one, or keeps it
   bool told_unmade = false;         // that the lock folder cannot be made, and the renames go on
   bool told_stuck = false;          // that a lock left by a process that is gone cannot be removed
+  bool cleared = false;             // whether what a gone process of this machine left here was taken away
   bool asked_mount = false;         // whether the mount lets the lock folder keep other mounts out
   learnt removal = learnt::unknown; // whether the folder lets an entry of it be removed
   // Whether the folder lists a name that ends in a blank, or a dot, as made.

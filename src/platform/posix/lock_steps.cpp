@@ -133,6 +133,30 @@ int take_over_empty(folder_state& folder, int& polls) {
   if (error == 0) say(TOOK_OVER_EMPTY);
   return error == 0 ? 0 : -1;
 }
+void clear_left_by_gone(folder_state& folder) {
+  if (folder.cleared) return;
+  folder.cleared = true;
+  std::vector<std::string> left;
+  {
+    const owned_dir d(opendir("."));
+    if (!d) return;
+    while (const dirent* e = readdir(d.get())) {
+      const std::string_view n = e->d_name;
+      if (n.starts_with(".tagnix-") &&
+          (n.ends_with(".lock") || n.ends_with(".gone") || n.substr(0, n.size() - 1).ends_with(".try")))
+        left.emplace_back(n);
+    }
+  }
+  for (const std::string& name : left) {
+    bool is_folder = false;
+    const std::vector<std::string> holders = holders_in(name.c_str(), is_folder);
+    if (holders.size() != 1) continue;
+    const std::optional<lock_holder> held = read_holder(holders[0]);
+    if (!held || !left_by_gone_process(*held, this_run(), running_start(held->pid))) continue;
+    if (rmdir(in(name.c_str(), holders[0]).c_str()) == 0) rmdir(name.c_str());
+  }
+}
+
 bool lock_keeps_no_mount_out() {
 #ifdef __linux__
   struct stat here;

@@ -52,6 +52,11 @@ int take_over(folder_state& folder, const std::string& name, const std::optional
 // and says how a person removes it.
 int take_over_empty(folder_state& folder, int& polls);
 
+// Takes away the folders of the run's own kind (a lock's, a taken-away
+// lock's, a trial folder) that a process of this machine left when it was
+// ended by SIGKILL or a crash, as their holder tells: once a run and folder.
+void clear_left_by_gone(folder_state& folder);
+
 // Whether the current folder is on a mount where a mkdir of a folder that
 // the server holds already succeeds and a rename replaces (rclone): there
 // the lock folder keeps out no run through another mount.
