@@ -105,6 +105,8 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
       {"a lock folder that cannot be given back (EBUSY): it stays, named",
        testfs::options_of("SmbShare", {"--lock-busy"}), [](const fs::path&) {},
        platform::not_removed_message(platform::IN_USE) + "\n", true, true},
+      {"a folder's rename that loses what is in it (fusefat): the lock is made in place",
+       testfs::options_of("Neither", {"--rename-loses-contents"}), [](const fs::path&) {}, "", true, false},
       {"a full volume, where the rename needs no space", testfs::options_of("Neither", {"--mkdir-enospc"}),
        [](const fs::path&) {}, platform::unmade_message(platform::NO_SPACE) + "\n", true, false},
   };
@@ -123,6 +125,10 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
     EXPECT_EQ(exists("a [G].mkv"), c.renamed);
     EXPECT_EQ(lock_entries() >= 0, c.lock_stays);
     EXPECT_NE(lock_entries(), 0) << "an empty lock";
+    // Only a lock taken out of the way whose contents cannot go stays.
+    std::size_t own = 0;
+    for (const std::string& n : backing_names()) own += n.starts_with(".tagnix-");
+    EXPECT_EQ(own, c.said.starts_with(",") ? 1u : 0u);
     testfs::stop(fs_);
     for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
   }

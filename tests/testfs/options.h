@@ -46,6 +46,7 @@
 //   --lock-eio-made   ... once they are made
 //   --lock-busy       .tagnix.lock cannot be removed or renamed: EBUSY (smbnetfs,
 //                     where another client has it open)
+//   --rename-loses-contents  a folder renamed loses the folders in it (fusefat)
 //   --mkdir-enospc    every mkdir answers ENOSPC, as on a full volume, where a
 //                     rename needs no space
 //   --lock-shows=NAME a listing of .tagnix.lock shows a folder NAME too, as a
@@ -88,6 +89,7 @@ struct options {
   bool lock_eio_made = false;
   bool mkdir_enospc = false;
   bool lock_busy = false;
+  bool rename_loses_contents = false;
   std::string lock_eio;
   int lock_eio_given = 0;
   std::string lock_shows;
@@ -121,6 +123,7 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--lock-eio-made", &options::lock_eio_made},
                                                            {"--mkdir-enospc", &options::mkdir_enospc},
                                                            {"--lock-busy", &options::lock_busy},
+                                                           {"--rename-loses-contents", &options::rename_loses_contents},
                                                            {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},

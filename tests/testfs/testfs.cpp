@@ -236,6 +236,22 @@ int fs_unlink(const char* path) {
   return result(unlinkat(opt().root, backing(path).c_str(), 0));
 }
 
+// Removes the folders in the backing folder `stored`, where it is one.
+void empty_folder(const std::string& stored) {
+  const int fd = openat(opt().root, stored.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d))
+    if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
+  for (const std::string& n : names) unlinkat(dirfd(d), n.c_str(), AT_REMOVEDIR);
+  closedir(d);
+}
+
 int term_caller() {
   kill(fuse_get_context()->pid, SIGTERM);
   return 0;
@@ -273,6 +289,11 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   if (!opt().term_after_rename_to.empty() && base_of(target).starts_with(opt().term_after_rename_to) &&
       renameat2(root, source.c_str(), root, target.c_str(), flags) == 0)
     return term_caller();
+  if (opt().rename_loses_contents && !opt().fold_case) {
+    const int r = result(renameat2(root, source.c_str(), root, target.c_str(), flags));
+    if (r == 0) empty_folder(target);
+    return r;
+  }
   if (!opt().fold_case || !exists(target)) return result(renameat2(root, source.c_str(), root, target.c_str(), flags));
   // The target is there under some spelling: the entry takes the new one.
   if (flags & RENAME_NOREPLACE) return -EEXIST;

@@ -81,6 +81,28 @@ int put_in_place(folder_state& folder) {
       own.c_str());
 }
 
+// Where a folder's rename loses what is in it (fusefat, a local volume, where
+// the advisory lock keeps every other run out): the lock folder made in
+// place, and its holder in it after.
+int make_in_place(folder_state& folder) {
+  const signals_held signals;
+  if (const int error = folder.lock_folder.make_at(made_kind::folder, LOCK_FOLDER, make_folder)) return error;
+  folder.holder = this_run_now();
+  // Unnamed, the lock only makes a waiting run's message vaguer.
+  folder.own_holder.make_at(made_kind::folder, in(LOCK_FOLDER, folder.holder), make_folder);
+  return 0;
+}
+
+// The own folder's holder went in the rename: the lock, empty, goes, and
+// the lock is made in place from now on.
+void lost_in_rename(folder_state& folder) {
+  const signals_held signals;
+  if (rmdir(LOCK_FOLDER) == 0) folder.lock_folder.forget();
+  folder.own_holder.forget();
+  folder.own_lock.remove();
+  folder.lock_in_place = true;
+}
+
 // The lock folder was made this run's by a call that reported a failure.
 void adopt(folder_state& folder) {
   const signals_held signals;
@@ -107,12 +129,18 @@ int make_lock_folder(folder_state& folder, bool wait) {
   int eio = 0, polls = 0, empty_polls = 0;
   unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::time(nullptr));
   for (;;) {
-    int error = make_own(folder);
-    if (error == 0) error = put_in_place(folder);
+    int error = folder.lock_in_place ? make_in_place(folder) : make_own(folder);
+    if (error == 0 && !folder.lock_in_place) error = put_in_place(folder);
     bool is_folder = false;
     const std::vector<std::string> names = holders_in(LOCK_FOLDER, is_folder);
     if (error == 0) {
       if (names.size() == 1 && names[0] == folder.holder) return 0;
+      if (names.empty() && folder.lock_in_place) return 0;
+      if (names.empty() && is_folder && !folder.lock_in_place) {
+        lost_in_rename(folder);
+        if (folder.lock_folder) return 0;
+        continue;
+      }
       // A union of branches (mergerfs) shows another run's lock beside this
       // one: both give back, and try again after a pause of their own.
       give_back(folder, false);
@@ -167,6 +195,13 @@ int move_back(folder_state& folder) {
 }
 
 void give_back(folder_state& folder, bool at_end) {
+  if (folder.lock_folder && folder.lock_in_place) {
+    const signals_held signals;
+    folder.own_holder.remove();
+    const int error = folder.lock_folder.remove();
+    if (error != 0 && error != ENOENT) say(not_removed_message(ren_message(error)).c_str());
+    return;
+  }
   if (folder.lock_folder) {
     const signals_held signals;
     const int error = move_back(folder);
@@ -213,7 +248,11 @@ int take_folder_lock(folder_state& folder, bool wait) {
   }
   if (!folder.asked_mount) {
     folder.asked_mount = true;
-    if (lock_keeps_no_mount_out()) say(MOUNTS_NOT_KEPT_OUT);
+    const std::string type = mount_type();
+    // rclone's mkdir of a folder that the server holds succeeds, and its
+    // rename replaces: no lock keeps out another mount.
+    if (type == "fuse.rclone") say(MOUNTS_NOT_KEPT_OUT);
+    folder.lock_in_place = type == "fuse.fusefat";
   }
   return make_lock_folder(folder, wait);
 }

@@ -40,9 +40,12 @@ struct folder_state {
   // that the own folder became; `holder` is the holder's name.
   made_name own_lock{}, own_holder{}, lock_folder{};
   std::string holder{};
-  bool no_lock_folder = false;      // the folder cannot have one, or keeps it
-  bool told_unmade = false;         // that the lock folder cannot be made, and the renames go on
-  bool told_stuck = false;          // that a lock left by a process that is gone cannot be removed
+  bool no_lock_folder = false; // the folder cannot have one, or keeps it
+  bool told_unmade = false;    // that the lock folder cannot be made, and the renames go on
+  bool told_stuck = false;     // that a lock left by a process that is gone cannot be removed
+  // The file system loses a folder's contents when it renames it (fusefat):
+  // the lock folder is made in place, and named after.
+  bool lock_in_place = false;
   bool cleared = false;             // whether what a gone process of this machine left here was taken away
   bool asked_mount = false;         // whether the mount lets the lock folder keep other mounts out
   learnt removal = learnt::unknown; // whether the folder lets an entry of it be removed

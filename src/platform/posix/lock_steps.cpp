@@ -157,28 +157,30 @@ void clear_left_by_gone(folder_state& folder) {
   }
 }
 
-bool lock_keeps_no_mount_out() {
+std::string mount_type() {
 #ifdef __linux__
   struct stat here;
-  if (stat(".", &here) != 0) return false;
+  if (stat(".", &here) != 0) return {};
   const std::string device = std::to_string(major(here.st_dev)) + ":" + std::to_string(minor(here.st_dev));
   std::FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
-  if (!mounts) return false;
-  bool rclone = false;
+  if (!mounts) return {};
+  std::string type;
   char line[4096];
   // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE ...
-  while (!rclone && std::fgets(line, sizeof line, mounts)) {
+  while (type.empty() && std::fgets(line, sizeof line, mounts)) {
     const std::string_view l = line;
     std::size_t at = l.find(' ');
     at = at == std::string_view::npos ? at : l.find(' ', at + 1);
     if (at == std::string_view::npos || l.substr(at + 1, device.size() + 1) != device + " ") continue;
-    const std::size_t type = l.find(" - ");
-    rclone = type != std::string_view::npos && l.substr(type + 3).starts_with("fuse.rclone ");
+    const std::size_t at_type = l.find(" - ");
+    if (at_type == std::string_view::npos) continue;
+    const std::string_view rest = l.substr(at_type + 3);
+    type = rest.substr(0, rest.find(' '));
   }
   std::fclose(mounts);
-  return rclone;
+  return type;
 #else
-  return false;
+  return {};
 #endif
 }
 

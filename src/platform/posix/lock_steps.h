@@ -57,9 +57,8 @@ int take_over_empty(folder_state& folder, int& polls);
 // ended by SIGKILL or a crash, as their holder tells: once a run and folder.
 void clear_left_by_gone(folder_state& folder);
 
-// Whether the current folder is on a mount where a mkdir of a folder that
-// the server holds already succeeds and a rename replaces (rclone): there
-// the lock folder keeps out no run through another mount.
-bool lock_keeps_no_mount_out();
+// The type of the mount that the current folder is on, as Linux names it
+// (fuse.rclone), or empty.
+std::string mount_type();
 
 } // namespace tagnix::platform::lock_steps
