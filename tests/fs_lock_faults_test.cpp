@@ -107,6 +107,8 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
        platform::not_removed_message(platform::IN_USE) + "\n", true, true},
       {"a folder's rename that loses what is in it (fusefat): the lock is made in place",
        testfs::options_of("Neither", {"--rename-loses-contents"}), [](const fs::path&) {}, "", true, false},
+      {"a folder that lists every name in lower case (lowntfs-3g -o ignore_case): the holder is known",
+       testfs::options_of("FoldingNeither", {"--list-lower"}), [](const fs::path&) {}, "", true, false},
       {"a full volume, where the rename needs no space", testfs::options_of("Neither", {"--mkdir-enospc"}),
        [](const fs::path&) {}, platform::unmade_message(platform::NO_SPACE) + "\n", true, false},
   };

@@ -46,6 +46,8 @@
 //   --lock-eio-made   ... once they are made
 //   --lock-busy       .tagnix.lock cannot be removed or renamed: EBUSY (smbnetfs,
 //                     where another client has it open)
+//   --list-lower      a listing gives every name in lower case (ASCII), as
+//                     lowntfs-3g -o ignore_case does
 //   --rename-loses-contents  a folder renamed loses the folders in it (fusefat)
 //   --mkdir-enospc    every mkdir answers ENOSPC, as on a full volume, where a
 //                     rename needs no space
@@ -90,6 +92,7 @@ struct options {
   bool mkdir_enospc = false;
   bool lock_busy = false;
   bool rename_loses_contents = false;
+  bool list_lower = false;
   std::string lock_eio;
   int lock_eio_given = 0;
   std::string lock_shows;
@@ -123,6 +126,7 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--lock-eio-made", &options::lock_eio_made},
                                                            {"--mkdir-enospc", &options::mkdir_enospc},
                                                            {"--lock-busy", &options::lock_busy},
+                                                           {"--list-lower", &options::list_lower},
                                                            {"--rename-loses-contents", &options::rename_loses_contents},
                                                            {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,31 +21,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "busy.h"
 #include "options.h"
 #include "paths.h"
 
 namespace {
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
-
-// How many times each backing file is open, by its inode number, for --busy-when-open.
-std::mutex open_mutex;
-std::map<ino_t, int> open_count;
-
-void count_open(int fd, int by) {
-  struct stat st;
-  if (!opt().busy_when_open || fstat(fd, &st) != 0) return;
-  const std::lock_guard held(open_mutex);
-  open_count[st.st_ino] += by;
-}
-
-bool is_open(const std::string& stored) {
-  struct stat st;
-  if (!opt().busy_when_open || fstatat(opt().root, stored.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  const std::lock_guard held(open_mutex);
-  const auto it = open_count.find(st.st_ino);
-  return it != open_count.end() && it->second > 0;
-}
 
 using paths::base_of;
 using paths::join;
@@ -86,15 +66,6 @@ bool refuse_open(const char* path) {
   if (opt().enoent_on_open.empty() || !base_of(path).starts_with("tagnix")) return false;
   if (opt().enoent_given >= std::atoi(opt().enoent_on_open.c_str())) return false;
   ++opt().enoent_given;
-  return true;
-}
-
-// Whether this making of `path` answers EIO (made first where so asked).
-bool lock_eio(const char* path, const std::function<int()>& make) {
-  if (std::string_view(path) != "/.tagnix.lock" || opt().lock_eio_given >= std::atoi(opt().lock_eio.c_str()))
-    return false;
-  ++opt().lock_eio_given;
-  if (opt().lock_eio_made) make();
   return true;
 }
 
@@ -142,12 +113,7 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
   }
   const std::string folder = backing(path);
   std::string shown;
-  if (!opt().lock_shows.empty() && std::string_view(path) == "/.tagnix.lock") {
-    struct stat st {};
-    st.st_ino = 77;
-    st.st_mode = S_IFDIR;
-    fill(buf, opt().lock_shows.c_str(), &st, 0, static_cast<fuse_fill_dir_flags>(0));
-  }
+  show_another_holder(opt(), path, buf, fill);
   while (const dirent* e = readdir(d)) {
     struct stat st {};
     st.st_ino = e->d_ino;
@@ -157,6 +123,8 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
     }
     st.st_mode = static_cast<mode_t>(e->d_type << 12);
     shown = opt().short_trailing ? short_name(e->d_name) : e->d_name;
+    if (opt().list_lower)
+      for (char& c : shown) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (fill(buf, shown.c_str(), opt().no_readdir_ino ? nullptr : &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
   }
   closedir(d);
@@ -168,7 +136,7 @@ int fs_open(const char* path, fuse_file_info* fi) {
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
-  count_open(fd, 1);
+  count_open(opt(), fd, 1);
   return 0;
 }
 
@@ -178,7 +146,7 @@ int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags | O_CREAT, mode);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
-  count_open(fd, 1);
+  count_open(opt(), fd, 1);
   return 0;
 }
 
@@ -194,7 +162,7 @@ int fs_write(const char*, const char* buf, size_t size, off_t at, fuse_file_info
 }
 
 int fs_release(const char*, fuse_file_info* fi) {
-  count_open(static_cast<int>(fi->fh), -1);
+  count_open(opt(), static_cast<int>(fi->fh), -1);
   return result(close(static_cast<int>(fi->fh)));
 }
 
@@ -214,7 +182,7 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
 int fs_mkdir(const char* path, mode_t mode) {
   if (too_long(path)) return -ENAMETOOLONG;
   if (opt().mkdir_enospc) return -ENOSPC;
-  if (lock_eio(path, [&] { return mkdirat(opt().root, backing(path).c_str(), mode); })) return -EIO;
+  if (lock_eio(opt(), path, [&] { return mkdirat(opt().root, backing(path).c_str(), mode); })) return -EIO;
   if (mkdir_fails() && exists(backing(path))) {
     ++opt().mkdir_eio_given;
     return -EIO;
@@ -222,10 +190,8 @@ int fs_mkdir(const char* path, mode_t mode) {
   return result(mkdirat(opt().root, backing(path).c_str(), mode));
 }
 
-bool is_busy_lock(const char* path) { return opt().lock_busy && std::string_view(path) == "/.tagnix.lock"; }
-
 int fs_rmdir(const char* path) {
-  if (is_busy_lock(path)) return -EBUSY;
+  if (is_busy_lock(opt(), path)) return -EBUSY;
   if (!opt().refuse_rmdir.empty() && base_of(path).starts_with(opt().refuse_rmdir)) return -EACCES;
   return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR));
 }
@@ -234,22 +200,6 @@ int fs_unlink(const char* path) {
   delay();
   if (opt().refuse_unlink) return -EACCES;
   return result(unlinkat(opt().root, backing(path).c_str(), 0));
-}
-
-// Removes the folders in the backing folder `stored`, where it is one.
-void empty_folder(const std::string& stored) {
-  const int fd = openat(opt().root, stored.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = readdir(d))
-    if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
-  for (const std::string& n : names) unlinkat(dirfd(d), n.c_str(), AT_REMOVEDIR);
-  closedir(d);
 }
 
 int term_caller() {
@@ -274,14 +224,14 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   const std::string source = backing(from);
   if (too_long(to)) return unlinkat(opt().root, source.c_str(), 0) == 0 ? -EIO : -errno;
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
-  if (is_open(source) || is_busy_lock(from)) return -EBUSY;
+  if (is_open(opt(), source) || is_busy_lock(opt(), from)) return -EBUSY;
   if (opt().rename_eexist_given < std::atoi(opt().rename_eexist.c_str()) && exists(backing(to))) {
     ++opt().rename_eexist_given;
     return -EEXIST;
   }
   const int root = opt().root;
   const std::string target = backing(to);
-  if (lock_eio(to, [&] { return renameat2(root, source.c_str(), root, target.c_str(), flags); })) return -EIO;
+  if (lock_eio(opt(), to, [&] { return renameat2(root, source.c_str(), root, target.c_str(), flags); })) return -EIO;
   if (opt().smb_rename && target != source && exists(target)) {
     delay();
     if (unlinkat(root, target.c_str(), 0) != 0) return -errno;
@@ -289,11 +239,8 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   if (!opt().term_after_rename_to.empty() && base_of(target).starts_with(opt().term_after_rename_to) &&
       renameat2(root, source.c_str(), root, target.c_str(), flags) == 0)
     return term_caller();
-  if (opt().rename_loses_contents && !opt().fold_case) {
-    const int r = result(renameat2(root, source.c_str(), root, target.c_str(), flags));
-    if (r == 0) empty_folder(target);
-    return r;
-  }
+  if (opt().rename_loses_contents && !opt().fold_case)
+    return renameat2(root, source.c_str(), root, target.c_str(), flags) == 0 ? empty_folder(root, target) : -errno;
   if (!opt().fold_case || !exists(target)) return result(renameat2(root, source.c_str(), root, target.c_str(), flags));
   // The target is there under some spelling: the entry takes the new one.
   if (flags & RENAME_NOREPLACE) return -EEXIST;

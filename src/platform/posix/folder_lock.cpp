@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dir_match.h"
 #include "platform/lock_holder.h"
 #include "platform/posix/folder_state.h"
 #include "platform/posix/lock_steps.h"
@@ -122,6 +123,12 @@ bool goes_on_unmade(folder_state& folder, int error) {
 
 void give_back(folder_state& folder, bool at_end);
 
+// Whether the lock folder holds this run's holder alone: in ASCII letters of
+// either case, as lowntfs-3g -o ignore_case lists every name in lower case.
+bool is_own(const std::vector<std::string>& names, const folder_state& folder) {
+  return names.size() == 1 && equal_folded(names[0], folder.holder);
+}
+
 // 0 held, 0 with nothing held where the folder cannot have a lock folder, or
 // the errno that refuses the rename; EWOULDBLOCK where `wait` is off and
 // another holds it.
@@ -134,7 +141,7 @@ int make_lock_folder(folder_state& folder, bool wait) {
     bool is_folder = false;
     const std::vector<std::string> names = holders_in(LOCK_FOLDER, is_folder);
     if (error == 0) {
-      if (names.size() == 1 && names[0] == folder.holder) return 0;
+      if (is_own(names, folder)) return 0;
       if (names.empty() && folder.lock_in_place) return 0;
       if (names.empty() && is_folder && !folder.lock_in_place) {
         lost_in_rename(folder);
@@ -149,7 +156,7 @@ int make_lock_folder(folder_state& folder, bool wait) {
       pause_tenths(1 + static_cast<int>(rand_r(&seed) % 5));
       std::string other;
       for (const std::string& n : names)
-        if (n != folder.holder) other = n;
+        if (!equal_folded(n, folder.holder)) other = n;
       if (++polls == POLLS_BEFORE_TELLING) say(waiting_message(read_holder(other), this_run()).c_str());
       continue;
     }
@@ -168,7 +175,7 @@ int make_lock_folder(folder_state& folder, bool wait) {
     if (!is_taken(error) && !is_there(LOCK_FOLDER)) return error;
     eio = 0;
     // A rename that reported a failure but was made.
-    if (names.size() == 1 && names[0] == folder.holder && folder.own_lock) {
+    if (is_own(names, folder) && folder.own_lock) {
       adopt(folder);
       return 0;
     }
