@@ -40,6 +40,10 @@ spell() { if [ "$(field "$setup" case)" = lowered ]; then tr 'A-Z' 'a-z'; else c
 # then differ in case only.
 folded() { if [ "$(field "$setup" case)" = kept ]; then state "$1"; else state "$1" | tr 'A-Z' 'a-z'; fi; }
 SYNTAX="The filename, directory name, or volume label syntax is incorrect."
+NOT_KEPT_OUT="The folder's lock .tagnix.lock cannot keep out a run through another rclone mount of this folder: such a run at the same time can replace a file."
+# What a run says on standard error, but the note that the setup lets the
+# lock keep no other mount out (check_lock_note).
+said_but_note() { grep -vxF "$NOT_KEPT_OUT" || true; }
 
 # --- the checks -----------------------------------------------------------------------
 
@@ -78,7 +82,7 @@ check_corpus() {
 check_collision() {
   local d=$1 said
   printf A >"$d/[$G] a [x264].mkv" && printf T >"$d/a [$G].mkv"
-  said=$(cd "$d" && echo y | "$tagnix" "[$G] a [x264].mkv" 2>&1 >/dev/null)
+  said=$(cd "$d" && echo y | "$tagnix" "[$G] a [x264].mkv" 2>&1 >/dev/null | said_but_note)
   [ "$said" = "A duplicate file name exists, or the file cannot be found." ] || { echo "said: $said"; return 1; }
   [ "$(state "$d")" = "$(printf '[%s] a [x264].mkv\tA\na [%s].mkv\tT' "$G" "$G")" ]
 }
@@ -89,12 +93,25 @@ check_long_name() {
   local d=$1 name said
   name="[$G]$(printf 'a%.0s' $(seq 252))"
   printf L >"$d/$name"
-  said=$(cd "$d" && echo y | "$tagnix" "$name" 2>&1 >/dev/null)
+  said=$(cd "$d" && echo y | "$tagnix" "$name" 2>&1 >/dev/null | said_but_note)
   [ "$said" = "The filename or extension is too long." ] || { echo "said: $said"; return 1; }
   printf B >"$d/[$G] b [x264].mkv" || { echo "the mount no longer answers"; return 1; }
-  said=$(cd "$d" && echo y | "$tagnix" "[$G] b [x264].mkv" 2>&1 >/dev/null)
+  said=$(cd "$d" && echo y | "$tagnix" "[$G] b [x264].mkv" 2>&1 >/dev/null | said_but_note)
   [ -z "$said" ] || { echo "the next rename said: $said"; return 1; }
   [ "$(state "$d")" = "$(printf '%s\tL\nb [%s].mkv\tB' "$name" "$G")" ] || { state "$d" | cut -c1-40; return 1; }
+}
+
+# Where the lock folder keeps no other mount out (rclone, whose mkdir of a
+# folder that the server holds succeeds, and whose rename replaces), a run
+# says so once, before its first ren line; elsewhere the lock says nothing.
+check_lock_note() {
+  local d=$1 said want=
+  printf A >"$d/[$G] a [x264].mkv" && printf B >"$d/[$G] b [x264].mkv"
+  said=$(cd "$d" && yeses 2 | "$tagnix" "*.mkv" 2>&1 >"$work/out")
+  case $setup in rclone*) want=$NOT_KEPT_OUT ;; esac
+  [ "$said" = "$want" ] || { echo "said: $said"; return 1; }
+  [ "$(names "$d" '[ab] \[*\].mkv')" -eq 2 ] || { echo "not renamed: $(state "$d" | cut -f1 | tr '\n' ' ')"; return 1; }
+  [ "$(names "$d" '.tagnix*')" -eq 0 ] || { echo "a name of its own left"; return 1; }
 }
 
 # A proposal that ends in a blank or a dot: the file stays where a listing
@@ -105,7 +122,7 @@ check_blank_dot() {
     n=$((n + 1))
     printf '%s' "$n" >"$d/$f"
     listed "$d" "$f" || { echo "'$f' is not listed even before the run"; return 1; }
-    said=$(cd "$d" && echo y | "$tagnix" "$f" 2>&1 >"$work/out")
+    said=$(cd "$d" && echo y | "$tagnix" "$f" 2>&1 >"$work/out" | said_but_note)
     new=$(sed -n 's/.* -> //p' "$work/out")
     case $new in *" " | *.) ;; *) echo "'$f' proposed '$new'"; return 1 ;; esac
     if [ -z "$said" ]; then

@@ -106,7 +106,7 @@ start_bindfs() {
 }
 start_local() { mkdir -p "$work/local" && at=$work/local; }
 
-checks=(corpus collision long_name blank_dot other_case two_runs)
+checks=(corpus collision long_name blank_dot other_case two_runs lock_note)
 
 for s in "${all[@]}"; do
   started=$(date +%s%N)

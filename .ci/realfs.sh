@@ -98,7 +98,7 @@ check_image() {
   esac
 }
 
-checks=(corpus collision other_case long_name two_runs undo kills)
+checks=(corpus collision other_case long_name two_runs undo kills lock_note)
 
 for fs in "${all[@]}"; do
   at=$work/mnt-$fs

@@ -146,7 +146,7 @@ TEST_F(FolderLock, ASignalEndsAWaitForTheLock) {
       {"another machine's lock folder", NO_EXCLUSIVE_RENAME,
        "Waiting for the folder's lock .tagnix.lock, held by process 4242 on elsewhere since 2026-12-25 23:10:05 UTC. "
        "If that process no longer runs, remove the folder .tagnix.lock by hand.\n"},
-      {"another machine's lock folder, mkdir answering EIO", testfs::options_of("Neither", {"--mkdir-eio=3"}),
+      {"another machine's lock folder, its making answering EIO", testfs::options_of("Neither", {"--lock-eio=3"}),
        "held by process 4242 on elsewhere"},
   };
   for (const auto& c : cases) {
@@ -235,16 +235,15 @@ TEST_F(FolderLock, TakesOverALockLeftByAProcessThatIsGone) {
   EXPECT_EQ(files(), (state{{"a [G].mkv", "A"}}));
 }
 
-// EIO from the lock's mkdir is tried again a bounded number of times; then
-// the rename is refused with it, and the file keeps its name.
-TEST_F(FolderLock, RefusesTheRenameWhenTheLocksMkdirKeepsFailing) {
-  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither", {"--mkdir-eio=1000"})));
+// EIO from the lock's making is tried again a bounded number of times; then
+// the rename is refused with it, the file keeps its name, and nothing of the
+// lock stays.
+TEST_F(FolderLock, RefusesTheRenameWhenMakingTheLockKeepsFailing) {
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither", {"--lock-eio=1000"})));
   touch("[G] a [x264].mkv", "A");
-  lock_of_another_machine();
   const outcome r = run({"*.mkv"}, "y\n");
   EXPECT_EQ(r.err, DEVICE_ERROR);
-  EXPECT_TRUE(exists("[G] a [x264].mkv"));
-  EXPECT_TRUE(fs::exists(backing_ / platform::LOCK_FOLDER));
+  EXPECT_EQ(files(), (state{{"[G] a [x264].mkv", "A"}}));
 }
 
 } // namespace

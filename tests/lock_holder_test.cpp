@@ -115,5 +115,23 @@ TEST(LockHolder, OnlyALockOfThisMachineWhoseProcessIsGoneIsTakenOver) {
   EXPECT_FALSE(left_by_gone_process(holder("here", "", 42, 400), no_boot, std::nullopt));
 }
 
+// Every message the lock says is one that the undo's log reader looks past,
+// whatever the holder or the reason in it; a ren line or a refusal is none.
+TEST(LockHolder, EveryLockMessageIsKnownAsOne) {
+  const lock_holder held = holder("nas", BOOT, 42, 400);
+  const lock_holder self = holder("here", BOOT, 100, 500);
+  for (const std::string& said :
+       {std::string(WAITING_FOR_ADVISORY), waiting_message(held, self), waiting_message(std::nullopt, self),
+        waiting_message(holder("here", BOOT, 42, 400), self), taken_over_message(held),
+        not_removed_message("Access is denied."), stuck_message(held, "Access is denied."),
+        left_over_message(".tagnix-42-0.gone", "It holds what no tagnix made."),
+        unmade_message("There is not enough space on the disk."), std::string(TOOK_OVER_EMPTY),
+        std::string(MOUNTS_NOT_KEPT_OUT)})
+    EXPECT_TRUE(is_lock_message(said)) << said;
+  for (const char* other : {"ren \"a\" \"b\"", "Access is denied.", "The folder .tagnix-42-0.gone is here.",
+                            "The folder's lock .tagnix.lock cannot be made: x"})
+    EXPECT_FALSE(is_lock_message(other)) << other;
+}
+
 } // namespace
 } // namespace tagnix::platform

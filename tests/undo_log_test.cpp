@@ -73,8 +73,30 @@ TEST(Renames, ReadsTheSequenceTagnixPrints) {
            "\nWaiting for another program that holds the folder's lock.\n"
            "Waiting for the folder's lock .tagnix.lock, held by process 42 on nas since 2026-12-25 23:10:05 UTC.\n"
            "Took over the folder's lock .tagnix.lock from process 42 on nas, which no longer runs.\n"
+           "Took over the folder's lock .tagnix.lock, which was empty: an earlier tagnix that ended left it.\n"
+           "The folder's lock .tagnix.lock, left by process 2 on nas since 2026-12-25 23:10:05 UTC, which no longer "
+           "runs, cannot be removed: Access is denied. Remove the folder .tagnix.lock by hand.\n"
+           "The folder .tagnix-7-0.gone, which held the folder's lock .tagnix.lock, cannot be removed: It holds what "
+           "no tagnix made. Remove it by hand.\n"
+           "The folder's lock .tagnix.lock cannot be made: There is not enough space on the disk. Renames go on "
+           "without it: a run on another machine at the same time could replace a file.\n"
+           "The folder's lock .tagnix.lock cannot be removed: The process cannot access the file because it is being "
+           "used by another process. Remove it by hand once no tagnix runs in this folder.\n"
            "A duplicate file name exists, or the file cannot be found.\n",
        {{3, {"a [1F].mkv", "a.mkv"}, "A duplicate file name exists, or the file cannot be found."}}},
+      {"a wait for the folder's lock said after the prompt, before the ren line",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + "Waiting for another program that holds the folder's lock.\n" + REN_AB +
+           "\n\nc -> d\n" + PROMPT +
+           "The folder's lock .tagnix.lock cannot keep out a run through another rclone "
+           "mount of this folder: such a run at the same time can replace a file.\n"
+           "Waiting for another program that holds the folder's lock.\nren \"c\" \"d\"\n"
+           "A duplicate file name exists, or the file cannot be found.\n",
+       {{4, {"a [1F].mkv", "a.mkv"}, ""},
+        {9, {"c", "d"}, "A duplicate file name exists, or the file cannot be found."}}},
+      {"a typescript's answer, then a wait for the lock",
+       "\na [1F].mkv -> a.mkv\n" + PROMPT + "y\nWaiting for another program that holds the folder's lock.\n" + REN_AB +
+           "\n",
+       {{5, {"a [1F].mkv", "a.mkv"}, ""}}},
       {"in log order",
        "\na -> b\n" + PROMPT + "ren \"a\" \"b\"\n\nc -> d\n" + PROMPT + "ren \"c\" \"d\"\n",
        {{3, {"a", "b"}, ""}, {6, {"c", "d"}, ""}}},

@@ -40,6 +40,8 @@ void review_file(std::string_view name, session& run) {
   print(PROMPT);
   if (read_answer(run.input, [&run] { run.before_wait(); }) != 'y') return;
 
+  // What a wait for the folder's lock says comes before the ren line.
+  run.folder.before_ren();
   print(ren_line(name, proposed) + "\n");
   // A rename happens only once its command has been shown: a failed write
   // earlier in the buffer, whose bytes are dropped, fails the flush too.

@@ -105,9 +105,32 @@ std::string not_removed_message(std::string_view why) {
          " Remove it by hand once no tagnix runs in this folder.";
 }
 
+std::string stuck_message(const lock_holder& held, std::string_view why) {
+  return std::string("The folder's lock ") + LOCK_FOLDER + ", left by " + who(held) +
+         ", which no longer runs, cannot be removed: " + std::string(why) + " Remove the folder " + LOCK_FOLDER +
+         " by hand.";
+}
+
+std::string left_over_message(std::string_view name, std::string_view why) {
+  return "The folder " + std::string(name) + ", which held the folder's lock " + LOCK_FOLDER +
+         ", cannot be removed: " + std::string(why) + " Remove it by hand.";
+}
+
+std::string unmade_message(std::string_view why) {
+  return std::string("The folder's lock ") + LOCK_FOLDER + " cannot be made: " + std::string(why) +
+         " Renames go on without it: a run on another machine at the same time could replace a file.";
+}
+
 bool is_lock_message(std::string_view line) {
   const std::string lock = std::string(" ") + LOCK_FOLDER;
-  return line == WAITING_FOR_ADVISORY ||
+  return line == WAITING_FOR_ADVISORY || line == TOOK_OVER_EMPTY || line == MOUNTS_NOT_KEPT_OUT ||
+         (line.starts_with("The folder's lock" + lock + ", left by ") &&
+          line.ends_with(" Remove the folder" + lock + " by hand.")) ||
+         (line.starts_with("The folder .tagnix-") && line.ends_with(" Remove it by hand.") &&
+          line.find(", which held the folder's lock" + lock + ", cannot be removed: ") != std::string_view::npos) ||
+         (line.starts_with("The folder's lock" + lock + " cannot be made: ") &&
+          line.ends_with(
+              " Renames go on without it: a run on another machine at the same time could replace a file.")) ||
          (line.starts_with("Waiting for the folder's lock" + lock + ", held by ") && line.ends_with('.')) ||
          (line.starts_with("Took over the folder's lock" + lock + " from ") &&
           line.ends_with(", which no longer runs.")) ||

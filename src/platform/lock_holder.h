@@ -57,6 +57,27 @@ inline constexpr const char* WAITING_FOR_ADVISORY = "Waiting for another program
 // What a run says when its lock folder stays: the opening, then why and BY_HAND.
 std::string not_removed_message(std::string_view why);
 
+// What a run says when a lock that `held` left on this machine, whose
+// process is gone, cannot be moved out of the way (`why`: the system's
+// message), and when the folder `name` that held a lock taken away stays.
+std::string stuck_message(const lock_holder& held, std::string_view why);
+std::string left_over_message(std::string_view name, std::string_view why);
+
+// What a run says when it takes away a lock folder that has stayed empty: an
+// earlier version made the folder before it named its holder in it.
+inline constexpr const char* TOOK_OVER_EMPTY =
+    "Took over the folder's lock .tagnix.lock, which was empty: an earlier tagnix that ended left it.";
+
+// What a run says once when the lock folder cannot be made (`why`), and the
+// renames go on with this machine's advisory lock alone.
+std::string unmade_message(std::string_view why);
+
+// What a run says once on a mount that lets a second mount of the same
+// folder make the lock folder again and replace it (rclone).
+inline constexpr const char* MOUNTS_NOT_KEPT_OUT =
+    "The folder's lock .tagnix.lock cannot keep out a run through another rclone mount of this folder: "
+    "such a run at the same time can replace a file.";
+
 // Whether `line` (without its line break) is one of the messages above: a
 // run may say one between a ren line and the rename's outcome.
 bool is_lock_message(std::string_view line);

@@ -55,6 +55,13 @@ struct folder {
   // lock goes back to other runs, and what a wait may change (the names under
   // which entries are stored) is forgotten.
   void before_wait();
+  // Before the program shows a ren line: where the folder renames by the
+  // check (POSIX), its lock is taken now, so that what a wait for it says
+  // comes before the line, never between the line and the rename's outcome.
+  // A folder that has not yet shown how it renames waits only for the runs
+  // of this machine: another machine's lock, which such a folder may never
+  // need, is left to the rename.
+  void before_ren();
 };
 
 // The lookup listing: one name looked up at a time, written before the

@@ -136,14 +136,18 @@ std::vector<logged_rename> renames(string_view log) {
       folder = without_cr(line);
     if (reader.number() < 2 || !line.starts_with(PROMPT)) continue;
     const string_view rest = line.substr(PROMPT.size());
-    // The answer shows where the terminal echoed it: a typescript.
+    // The answer shows where the terminal echoed it: a typescript. A run
+    // that waits for the folder's lock says so before the ren line, after
+    // the prompt or the answer.
     string_view command = rest;
-    std::size_t number = reader.number();
+    line_reader ahead = reader;
     if (!rest.starts_with(REN_OPENING)) {
-      if (!rest.starts_with('y') || reader.at_end()) continue;
-      command = reader.peek();
-      ++number;
+      if (!rest.starts_with('y') && !platform::is_lock_message(without_cr(rest))) continue;
+      string_view skipped;
+      while (platform::is_lock_message(without_cr(ahead.peek()))) ahead.next(skipped);
+      if (!ahead.next(command)) continue;
     }
+    const std::size_t number = ahead.number();
     // The command ends with a quote: a CR after it is the line break's.
     const string_view end_of_command = command;
     command = without_cr(command);
@@ -156,9 +160,8 @@ std::vector<logged_rename> renames(string_view log) {
     string_view first = last;
     if (!names && reader.number() >= 3) names = two_lines(before_last, last, both), first = before_last;
     if (!names || in_message(messages, offset(first), offset(end_of_command) + end_of_command.size())) continue;
-    line_reader after = reader;
+    line_reader after = ahead;
     string_view skipped;
-    if (number > reader.number()) after.next(skipped);
     // A run that waits for the folder's lock says so before the outcome.
     while (platform::is_lock_message(without_cr(after.peek()))) after.next(skipped);
     const string_view next = after.peek();

@@ -72,6 +72,8 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
   // A prompt that could not be shown was not declined but never asked.
   if (read_answer(input, [&here] { here.before_wait(); }) != 'y')
     return output_failed() ? outcome::left_alone : outcome::declined;
+  // What a wait for the folder's lock says comes before the ren line.
+  here.before_ren();
   print(ren_line(from, to) + "\n");
   // Output that failed ends the undo: the rename is not made, and not by
   // the person's choice.

@@ -15,6 +15,8 @@
 //   --swap-on-link=F  right after a hard link, the backing file F is moved
 //                     onto the link's source, as another process could
 //   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
+//   --refuse-rmdir=P  an rmdir of a folder whose name begins with P is EACCES
+//                     (a folder in another user's folder)
 //   --refuse-unlink   every unlink is EACCES
 //   --term-after-link SIGTERM to the caller of every hard link, once it is made
 //   --term-after-rename-to=P  the same after a rename to a name that begins with P
@@ -39,6 +41,18 @@
 //   --mkdir-eio=N     the first N mkdirs of a folder that exists answer EIO,
 //                     not EEXIST (as smbnetfs under contention): till then a
 //                     lookup does not find a folder, so that the mkdir comes
+//   --lock-eio=N      the first N makings of .tagnix.lock (a mkdir of it, a
+//                     rename onto it) answer EIO (smbnetfs under contention)
+//   --lock-eio-made   ... once they are made
+//   --lock-busy       .tagnix.lock cannot be removed or renamed: EBUSY (smbnetfs,
+//                     where another client has it open)
+//   --list-lower      a listing gives every name in lower case (ASCII), as
+//                     lowntfs-3g -o ignore_case does
+//   --rename-loses-contents  a folder renamed loses the folders in it (fusefat)
+//   --mkdir-enospc    every mkdir answers ENOSPC, as on a full volume, where a
+//                     rename needs no space
+//   --lock-shows=NAME a listing of .tagnix.lock shows a folder NAME too, as a
+//                     union of branches (mergerfs) where another holds a lock
 //   --busy-when-open  a file that is open cannot be renamed: EBUSY (smbnetfs)
 //   --rename-eexist=N the first N renames onto a file that exists answer
 //                     EEXIST (smbnetfs while another client renames there)
@@ -65,6 +79,7 @@ struct options {
   std::string delay_absent_ms;
   std::string swap_on_link;
   std::string refuse_rename_from;
+  std::string refuse_rmdir;
   bool refuse_unlink = false;
   bool term_after_link = false;
   std::string term_after_rename_to;
@@ -73,6 +88,14 @@ struct options {
   bool no_readdir_ino = false;
   bool short_trailing = false;
   bool busy_when_open = false;
+  bool lock_eio_made = false;
+  bool mkdir_enospc = false;
+  bool lock_busy = false;
+  bool rename_loses_contents = false;
+  bool list_lower = false;
+  std::string lock_eio;
+  int lock_eio_given = 0;
+  std::string lock_shows;
   std::string enoent_on_open;
   std::string name_max;
   std::string reported_name_max;
@@ -100,12 +123,18 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--no-readdir-ino", &options::no_readdir_ino},
                                                            {"--short-trailing", &options::short_trailing},
                                                            {"--busy-when-open", &options::busy_when_open},
+                                                           {"--lock-eio-made", &options::lock_eio_made},
+                                                           {"--mkdir-enospc", &options::mkdir_enospc},
+                                                           {"--lock-busy", &options::lock_busy},
+                                                           {"--list-lower", &options::list_lower},
+                                                           {"--rename-loses-contents", &options::rename_loses_contents},
                                                            {"--threads", &options::threads}};
   const std::pair<const char*, std::string options::*> values[] = {
       {"--delay-ms=", &options::delay_ms},
       {"--delay-absent-ms=", &options::delay_absent_ms},
       {"--swap-on-link=", &options::swap_on_link},
       {"--refuse-rename-from=", &options::refuse_rename_from},
+      {"--refuse-rmdir=", &options::refuse_rmdir},
       {"--term-after-rename-to=", &options::term_after_rename_to},
       {"--enoent-on-open=", &options::enoent_on_open},
       {"--name-max=", &options::name_max},
@@ -113,7 +142,9 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
       {"--mkdir-eio=", &options::mkdir_eio},
       {"--eio-on-read=", &options::eio_on_read},
       {"--hide-from-lookup=", &options::hidden},
-      {"--rename-eexist=", &options::rename_eexist}};
+      {"--rename-eexist=", &options::rename_eexist},
+      {"--lock-eio=", &options::lock_eio},
+      {"--lock-shows=", &options::lock_shows}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     bool known = false;

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,31 +21,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "busy.h"
 #include "options.h"
 #include "paths.h"
 
 namespace {
 
 options& opt() { return *static_cast<options*>(fuse_get_context()->private_data); }
-
-// How many times each backing file is open, by its inode number, for --busy-when-open.
-std::mutex open_mutex;
-std::map<ino_t, int> open_count;
-
-void count_open(int fd, int by) {
-  struct stat st;
-  if (!opt().busy_when_open || fstat(fd, &st) != 0) return;
-  const std::lock_guard held(open_mutex);
-  open_count[st.st_ino] += by;
-}
-
-bool is_open(const std::string& stored) {
-  struct stat st;
-  if (!opt().busy_when_open || fstatat(opt().root, stored.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  const std::lock_guard held(open_mutex);
-  const auto it = open_count.find(st.st_ino);
-  return it != open_count.end() && it->second > 0;
-}
 
 using paths::base_of;
 using paths::join;
@@ -133,6 +113,7 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
   }
   const std::string folder = backing(path);
   std::string shown;
+  show_another_holder(opt(), path, buf, fill);
   while (const dirent* e = readdir(d)) {
     struct stat st {};
     st.st_ino = e->d_ino;
@@ -142,6 +123,8 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
     }
     st.st_mode = static_cast<mode_t>(e->d_type << 12);
     shown = opt().short_trailing ? short_name(e->d_name) : e->d_name;
+    if (opt().list_lower)
+      for (char& c : shown) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (fill(buf, shown.c_str(), opt().no_readdir_ino ? nullptr : &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
   }
   closedir(d);
@@ -153,7 +136,7 @@ int fs_open(const char* path, fuse_file_info* fi) {
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
-  count_open(fd, 1);
+  count_open(opt(), fd, 1);
   return 0;
 }
 
@@ -163,7 +146,7 @@ int fs_create(const char* path, mode_t mode, fuse_file_info* fi) {
   const int fd = openat(opt().root, backing(path).c_str(), fi->flags | O_CREAT, mode);
   if (fd < 0) return -errno;
   fi->fh = static_cast<uint64_t>(fd);
-  count_open(fd, 1);
+  count_open(opt(), fd, 1);
   return 0;
 }
 
@@ -179,7 +162,7 @@ int fs_write(const char*, const char* buf, size_t size, off_t at, fuse_file_info
 }
 
 int fs_release(const char*, fuse_file_info* fi) {
-  count_open(static_cast<int>(fi->fh), -1);
+  count_open(opt(), static_cast<int>(fi->fh), -1);
   return result(close(static_cast<int>(fi->fh)));
 }
 
@@ -198,6 +181,8 @@ int fs_chmod(const char* path, mode_t mode, fuse_file_info*) {
 
 int fs_mkdir(const char* path, mode_t mode) {
   if (too_long(path)) return -ENAMETOOLONG;
+  if (opt().mkdir_enospc) return -ENOSPC;
+  if (lock_eio(opt(), path, [&] { return mkdirat(opt().root, backing(path).c_str(), mode); })) return -EIO;
   if (mkdir_fails() && exists(backing(path))) {
     ++opt().mkdir_eio_given;
     return -EIO;
@@ -205,7 +190,11 @@ int fs_mkdir(const char* path, mode_t mode) {
   return result(mkdirat(opt().root, backing(path).c_str(), mode));
 }
 
-int fs_rmdir(const char* path) { return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR)); }
+int fs_rmdir(const char* path) {
+  if (is_busy_lock(opt(), path)) return -EBUSY;
+  if (!opt().refuse_rmdir.empty() && base_of(path).starts_with(opt().refuse_rmdir)) return -EACCES;
+  return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR));
+}
 
 int fs_unlink(const char* path) {
   delay();
@@ -235,13 +224,14 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   const std::string source = backing(from);
   if (too_long(to)) return unlinkat(opt().root, source.c_str(), 0) == 0 ? -EIO : -errno;
   if (!opt().refuse_rename_from.empty() && base_of(source).starts_with(opt().refuse_rename_from)) return -EACCES;
-  if (is_open(source)) return -EBUSY;
+  if (is_open(opt(), source) || is_busy_lock(opt(), from)) return -EBUSY;
   if (opt().rename_eexist_given < std::atoi(opt().rename_eexist.c_str()) && exists(backing(to))) {
     ++opt().rename_eexist_given;
     return -EEXIST;
   }
   const int root = opt().root;
   const std::string target = backing(to);
+  if (lock_eio(opt(), to, [&] { return renameat2(root, source.c_str(), root, target.c_str(), flags); })) return -EIO;
   if (opt().smb_rename && target != source && exists(target)) {
     delay();
     if (unlinkat(root, target.c_str(), 0) != 0) return -errno;
@@ -249,6 +239,8 @@ int fs_rename(const char* from, const char* to, unsigned int flags) {
   if (!opt().term_after_rename_to.empty() && base_of(target).starts_with(opt().term_after_rename_to) &&
       renameat2(root, source.c_str(), root, target.c_str(), flags) == 0)
     return term_caller();
+  if (opt().rename_loses_contents && !opt().fold_case)
+    return renameat2(root, source.c_str(), root, target.c_str(), flags) == 0 ? empty_folder(root, target) : -errno;
   if (!opt().fold_case || !exists(target)) return result(renameat2(root, source.c_str(), root, target.c_str(), flags));
   // The target is there under some spelling: the entry takes the new one.
   if (flags & RENAME_NOREPLACE) return -EEXIST;

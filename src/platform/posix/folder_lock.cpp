@@ -1,13 +1,19 @@
 // The folder's lock for renames by the check: an advisory lock on the folder,
-// which leaves nothing behind, for runs on this machine, and a lock folder
-// made with mkdir, which the file system (a share's server) decides, for runs
-// on every machine. Held from the first such rename to the program's next
-// wait for a person.
+// which leaves nothing behind, for runs on this machine, and a lock folder,
+// which the file system (a share's server) decides, for runs on every
+// machine. The lock folder is never empty: a run makes a folder of its own
+// with its holder in it, and renames it to the lock's name, which fails
+// while another run's lock is there; it gives it back by renaming it away
+// again before it removes it. A run ended at any point leaves either a folder
+// of its own or a lock that names it. Held from the first such rename to the
+// program's next wait for a person.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,104 +21,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dir_match.h"
 #include "platform/lock_holder.h"
 #include "platform/posix/folder_state.h"
+#include "platform/posix/lock_steps.h"
 #include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/this_run.h"
 
 namespace tagnix::platform {
-
 namespace {
 
-// smbnetfs answers a contested mkdir with EIO at times, and then every call
-// for a few seconds: so many tries a tenth of a second apart.
-constexpr int EIO_TRIES = 30;
-// Tenths of a second a run waits before it says what it waits for.
-constexpr int POLLS_BEFORE_TELLING = 10;
-
-// While the program waits for the lock, the signals that end it work, also
-// where a step holds them: nothing of a rename is under way then.
-void pause_a_tenth() {
-  const signals_let_through ending;
-  const timespec tenth{0, 100'000'000};
-  nanosleep(&tenth, nullptr);
-}
-
-int make_folder(const char* path) { return mkdir(path, 0755) == 0 ? 0 : errno; }
-
-std::string text_of(const char* path) {
-  std::string text;
-  const owned_fd fd(open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd.get(), buffer, sizeof buffer)) > 0 && text.size() < 65536)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
-
-// When process `pid` started, in clock ticks since the boot (Linux); 0 unknown.
-unsigned long long process_start(long long pid) {
-  const std::string stat = text_of(("/proc/" + std::to_string(pid) + "/stat").c_str());
-  std::size_t at = stat.rfind(')');
-  // The 22nd field, the 20th after the name.
-  for (int field = 0; at != std::string::npos && field < 20; ++field) at = stat.find(' ', at + 1);
-  return at == std::string::npos ? 0 : std::strtoull(stat.c_str() + at + 1, nullptr, 10);
-}
-
-std::optional<unsigned long long> running_start(long long pid) {
-  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return std::nullopt;
-  return process_start(pid);
-}
-
-const lock_holder& this_run() {
-  static const lock_holder self = [] {
-    lock_holder h;
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0) h.machine = host;
-    if (h.machine.empty()) h.machine = "localhost";
-    // Another run reads a holder named by printable ASCII alone.
-    for (char& c : h.machine)
-      if (c <= ' ' || c >= '\x7f') c = '_';
-    h.boot = text_of("/proc/sys/kernel/random/boot_id");
-    while (!h.boot.empty() && (h.boot.back() == '\n' || h.boot.back() == ' ')) h.boot.pop_back();
-    // Where runs share a machine but not a PID namespace (containers), a
-    // process id means a different process in each.
-    struct stat ns;
-    if (stat("/proc/self/ns/pid", &ns) == 0) h.pid_namespace = std::to_string(ns.st_ino);
-    h.pid = getpid();
-    h.process_start = process_start(h.pid);
-    return h;
-  }();
-  return self;
-}
-
-// The name of the first entry of the lock folder, or empty.
-std::string holder_in_lock() {
-  const owned_dir d(opendir(LOCK_FOLDER));
-  if (!d) return {};
-  while (const dirent* e = readdir(d.get())) {
-    const std::string_view n = e->d_name;
-    if (n != "." && n != "..") return std::string(n);
-  }
-  return {};
-}
-
-std::string in_lock(const std::string& name) { return std::string(LOCK_FOLDER) + "/" + name; }
-
-// A holder left unnamed only makes a waiting run's message vaguer.
-void name_the_holder(folder_state& folder) {
-  lock_holder self = this_run();
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  char since[32] = {};
-  if (gmtime_r(&now, &utc)) std::strftime(since, sizeof since, "%Y%m%dT%H%M%SZ", &utc);
-  self.since = since;
-  const std::string path = in_lock(holder_name(self));
-  const signals_held signals; // the holder is never made unknown to the handler
-  folder.holder.make_at(made_kind::folder, path, make_folder);
-}
+using namespace lock_steps;
 
 bool wait_for_advisory_lock(folder_state& folder) {
   if (!folder.lock_fd) folder.lock_fd = owned_fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -120,7 +41,7 @@ bool wait_for_advisory_lock(folder_state& folder) {
   for (int polls = 0; polls < POLLS_BEFORE_TELLING; ++polls) {
     if (flock(folder.lock_fd.get(), LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK) return false;
-    pause_a_tenth();
+    pause_tenths(1);
   }
   say(WAITING_FOR_ADVISORY);
   const signals_let_through ending;
@@ -130,30 +51,118 @@ bool wait_for_advisory_lock(folder_state& folder) {
   return r == 0;
 }
 
-// A lock left on this machine by a process that is gone, taken away under the
-// advisory lock, which every run of this machine takes first.
-bool take_over(folder_state& folder, const std::string& name, const std::optional<lock_holder>& held) {
-  if (!folder.advisory_held || !held || !left_by_gone_process(*held, this_run(), running_start(held->pid)))
-    return false;
-  if (rmdir(in_lock(name).c_str()) != 0 || rmdir(LOCK_FOLDER) != 0) return false;
-  say(taken_over_message(*held).c_str());
+// The run's own folder with its holder in it, ready to become the lock.
+int make_own(folder_state& folder) {
+  if (folder.own_lock) return 0;
+  const signals_held signals; // never made unknown to the handler
+  const int error = folder.own_lock.make_own(made_kind::folder, "tagnix", ".lock", [](const char* path) {
+    const int e = make_folder(path);
+    // An EIO mkdir may have made it: the next try then goes to the next name.
+    if (e == EIO) rmdir(path);
+    return e;
+  });
+  if (error != 0) return error;
+  folder.holder = this_run_now();
+  const int named =
+      folder.own_holder.make_at(made_kind::folder, in(folder.own_lock.path(), folder.holder), [](const char* path) {
+        const int e = make_folder(path);
+        return e == EIO && is_folder_at(path) ? 0 : e;
+      });
+  if (named != 0) folder.own_lock.remove();
+  return named;
+}
+
+// The own folder becomes the lock: on every way out, it is renamed back to
+// the own name, and that goes after the holder in it.
+int put_in_place(folder_state& folder) {
+  const signals_held signals;
+  const std::string own = folder.own_lock.path();
+  return folder.lock_folder.make_at(
+      made_kind::moved, LOCK_FOLDER, [&own](const char* lock) { return rename_if_free(own.c_str(), lock); },
+      own.c_str());
+}
+
+// Where a folder's rename loses what is in it (fusefat, a local volume, where
+// the advisory lock keeps every other run out): the lock folder made in
+// place, and its holder in it after.
+int make_in_place(folder_state& folder) {
+  const signals_held signals;
+  if (const int error = folder.lock_folder.make_at(made_kind::folder, LOCK_FOLDER, make_folder)) return error;
+  folder.holder = this_run_now();
+  // Unnamed, the lock only makes a waiting run's message vaguer.
+  folder.own_holder.make_at(made_kind::folder, in(LOCK_FOLDER, folder.holder), make_folder);
+  return 0;
+}
+
+// The own folder's holder went in the rename: the lock, empty, goes, and
+// the lock is made in place from now on.
+void lost_in_rename(folder_state& folder) {
+  const signals_held signals;
+  if (rmdir(LOCK_FOLDER) == 0) folder.lock_folder.forget();
+  folder.own_holder.forget();
+  folder.own_lock.remove();
+  folder.lock_in_place = true;
+}
+
+// The lock folder was made this run's by a call that reported a failure.
+void adopt(folder_state& folder) {
+  const signals_held signals;
+  const std::string own = folder.own_lock.path();
+  folder.lock_folder.make_at(
+      made_kind::moved, LOCK_FOLDER, [](const char*) { return 0; }, own.c_str());
+}
+
+// No lock folder can be made for want of space, which the rename itself does
+// not need: the renames go on under the advisory lock alone.
+bool goes_on_unmade(folder_state& folder, int error) {
+  if ((error != ENOSPC && error != EDQUOT) || is_there(LOCK_FOLDER)) return false;
+  if (!folder.told_unmade) say(unmade_message(ren_message(error)).c_str());
+  folder.told_unmade = true;
   return true;
 }
 
-int make_lock_folder(folder_state& folder) {
-  int eio = 0, polls = 0;
+void give_back(folder_state& folder, bool at_end);
+
+// Whether the lock folder holds this run's holder alone: in ASCII letters of
+// either case, as lowntfs-3g -o ignore_case lists every name in lower case.
+bool is_own(const std::vector<std::string>& names, const folder_state& folder) {
+  return names.size() == 1 && equal_folded(names[0], folder.holder);
+}
+
+// 0 held, 0 with nothing held where the folder cannot have a lock folder, or
+// the errno that refuses the rename; EWOULDBLOCK where `wait` is off and
+// another holds it.
+int make_lock_folder(folder_state& folder, bool wait) {
+  int eio = 0, polls = 0, empty_polls = 0;
+  unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::time(nullptr));
   for (;;) {
-    int error = 0;
-    {
-      const signals_held signals; // the lock folder is never made unknown to the handler
-      error = folder.lock_folder.make_at(made_kind::folder, LOCK_FOLDER, make_folder);
-    }
+    int error = folder.lock_in_place ? make_in_place(folder) : make_own(folder);
+    if (error == 0 && !folder.lock_in_place) error = put_in_place(folder);
+    bool is_folder = false;
+    const std::vector<std::string> names = holders_in(LOCK_FOLDER, is_folder);
     if (error == 0) {
-      name_the_holder(folder);
-      return 0;
+      if (is_own(names, folder)) return 0;
+      if (names.empty() && folder.lock_in_place) return 0;
+      if (names.empty() && is_folder && !folder.lock_in_place) {
+        lost_in_rename(folder);
+        if (folder.lock_folder) return 0;
+        continue;
+      }
+      // A union of branches (mergerfs) shows another run's lock beside this
+      // one: both give back, and try again after a pause of their own.
+      give_back(folder, false);
+      if (folder.lock_folder) return 0; // it stays this run's, named
+      if (!wait) return EWOULDBLOCK;
+      pause_tenths(1 + static_cast<int>(rand_r(&seed) % 5));
+      std::string other;
+      for (const std::string& n : names)
+        if (!equal_folded(n, folder.holder)) other = n;
+      if (++polls == POLLS_BEFORE_TELLING) say(waiting_message(read_holder(other), this_run()).c_str());
+      continue;
     }
+    if (!wait) return is_taken(error) ? EWOULDBLOCK : error;
     if (error == EIO && ++eio < EIO_TRIES) {
-      pause_a_tenth();
+      pause_tenths(1);
       continue;
     }
     // A file system without folders: the advisory lock is all there is.
@@ -161,13 +170,66 @@ int make_lock_folder(folder_state& folder) {
       folder.no_lock_folder = true;
       return 0;
     }
-    if (error != EEXIST) return error;
+    if (goes_on_unmade(folder, error)) return 0;
+    if (!is_taken(error) && !(error == ENOSPC || error == EDQUOT || error == EIO)) return error;
+    if (!is_taken(error) && !is_there(LOCK_FOLDER)) return error;
     eio = 0;
-    const std::string name = holder_in_lock();
-    const std::optional<lock_holder> held = read_holder(name);
-    if (take_over(folder, name, held)) continue;
-    if (++polls == POLLS_BEFORE_TELLING) say(waiting_message(held, this_run()).c_str());
-    pause_a_tenth();
+    // A rename that reported a failure but was made.
+    if (is_own(names, folder) && folder.own_lock) {
+      adopt(folder);
+      return 0;
+    }
+    const std::string name = names.empty() ? std::string() : names[0];
+    const std::optional<lock_holder> held = names.size() == 1 ? read_holder(name) : std::nullopt;
+    const int taken = names.empty() && is_folder ? take_over_empty(folder, empty_polls) : take_over(folder, name, held);
+    if (taken == 0) continue;
+    if (taken > 0) return taken;
+    if ((!(names.empty() && is_folder) || empty_polls < 0) && ++polls == POLLS_BEFORE_TELLING)
+      say(waiting_message(held, this_run()).c_str());
+    pause_tenths(1);
+  }
+}
+
+// Moves the lock back to the run's own name, retrying where the share
+// answers EIO: 0, or the errno that keeps it in place.
+int move_back(folder_state& folder) {
+  const std::string own = folder.own_lock.path();
+  int error, tries = 0;
+  while ((error = rename_if_free(LOCK_FOLDER, own.c_str())) == EIO && ++tries < EIO_TRIES) pause_tenths(1);
+  // A rename that answered EIO but was made.
+  if (error != 0 && !is_there(LOCK_FOLDER) && is_there(own.c_str())) error = 0;
+  return error;
+}
+
+void give_back(folder_state& folder, bool at_end) {
+  if (folder.lock_folder && folder.lock_in_place) {
+    const signals_held signals;
+    folder.own_holder.remove();
+    const int error = folder.lock_folder.remove();
+    if (error != 0 && error != ENOENT) say(not_removed_message(ren_message(error)).c_str());
+    return;
+  }
+  if (folder.lock_folder) {
+    const signals_held signals;
+    const int error = move_back(folder);
+    if (error != 0) {
+      // It stays, named: kept for the next rename, or told at the end, when
+      // the next run on this machine takes it over.
+      if (!at_end) return;
+      say(not_removed_message(ren_message(error)).c_str());
+      folder.lock_folder.forget();
+      folder.own_holder.forget();
+      folder.own_lock.forget();
+      return;
+    }
+    folder.lock_folder.forget();
+  }
+  if (folder.own_lock) {
+    const std::string own = folder.own_lock.path();
+    int error = folder.own_holder.remove();
+    if (error == 0 || error == ENOENT) error = folder.own_lock.remove();
+    folder.own_lock.forget();
+    if (error != 0 && error != ENOENT) say(left_over_message(own, ren_message(error)).c_str());
   }
 }
 
@@ -181,8 +243,9 @@ bool keeps_what_is_made(folder_state& folder) {
   return folder.removal == learnt::no;
 }
 
-int take_folder_lock(folder_state& folder) {
+int take_folder_lock(folder_state& folder, bool wait) {
   if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
+  if (folder.advisory_held) clear_left_by_gone(folder);
   if (folder.lock_folder || folder.no_lock_folder) return 0;
   // A folder that lets no entry be removed would keep the lock folder; its
   // renames fail anyway.
@@ -190,27 +253,32 @@ int take_folder_lock(folder_state& folder) {
     folder.no_lock_folder = true;
     return 0;
   }
-  return make_lock_folder(folder);
+  if (!folder.asked_mount) {
+    folder.asked_mount = true;
+    const std::string type = mount_type();
+    // rclone's mkdir of a folder that the server holds succeeds, and its
+    // rename replaces: no lock keeps out another mount.
+    if (type == "fuse.rclone") say(MOUNTS_NOT_KEPT_OUT);
+    folder.lock_in_place = type == "fuse.fusefat";
+  }
+  return make_lock_folder(folder, wait);
+}
+
+void folder::before_ren() {
+  folder_state& state = state_of(*this);
+  // A refusal is the rename's to tell, which takes the lock again.
+  if (state.way == rename_way::check || state.way == rename_way::no_exclusive) take_folder_lock(state);
+  if (state.way == rename_way::unknown) take_folder_lock(state, false);
 }
 
 void give_back_folder_lock(folder_state& folder) {
-  if (folder.lock_folder) {
-    folder.holder.remove();
-    int r, tries = 0;
-    while ((r = rmdir(LOCK_FOLDER)) != 0 && errno == EIO && ++tries < EIO_TRIES) pause_a_tenth();
-    const int error = r == 0 ? 0 : errno;
-    // Gone, or left and told: no longer the handler's to take away.
-    folder.lock_folder.forget();
-    if (error != 0 && error != ENOENT) {
-      say(not_removed_message(ren_message(error)).c_str());
-      folder.no_lock_folder = true;
-    }
-  }
+  give_back(folder, false);
   if (folder.advisory_held) flock(folder.lock_fd.get(), LOCK_UN);
   folder.advisory_held = false;
 }
 
 void close_folder(folder_state& folder) {
+  give_back(folder, true);
   give_back_folder_lock(folder);
   folder.lock_fd.close_now();
 }

@@ -36,9 +36,19 @@ struct folder_state {
   long name_max = 0;  // the longest name in bytes; 0 until asked, -1 none
   owned_fd lock_fd{}; // the folder, open for its advisory lock
   bool advisory_held = false;
-  made_name lock_folder{}, holder{}; // while held: the lock folder and this run's name in it
-  bool no_lock_folder = false;       // the folder cannot have one, or keeps it
-  learnt removal = learnt::unknown;  // whether the folder lets an entry of it be removed
+  // While held: the run's own folder, its holder in it, and the lock folder
+  // that the own folder became; `holder` is the holder's name.
+  made_name own_lock{}, own_holder{}, lock_folder{};
+  std::string holder{};
+  bool no_lock_folder = false; // the folder cannot have one, or keeps it
+  bool told_unmade = false;    // that the lock folder cannot be made, and the renames go on
+  bool told_stuck = false;     // that a lock left by a process that is gone cannot be removed
+  // The file system loses a folder's contents when it renames it (fusefat):
+  // the lock folder is made in place, and named after.
+  bool lock_in_place = false;
+  bool cleared = false;             // whether what a gone process of this machine left here was taken away
+  bool asked_mount = false;         // whether the mount lets the lock folder keep other mounts out
+  learnt removal = learnt::unknown; // whether the folder lets an entry of it be removed
   // Whether the folder lists a name that ends in a blank, or a dot, as made.
   learnt shows_final_blank = learnt::unknown, shows_final_dot = learnt::unknown;
   // The names the folder listed, ASCII letters folded, for the renames by the
@@ -60,8 +70,12 @@ bool shows_name(std::string_view name, folder_state& folder);
 bool keeps_what_is_made(folder_state& folder);
 
 // Takes the folder's lock for a rename by the check, waiting for a run that
-// holds it, here or on another machine: 0, or the errno that refuses the rename.
-int take_folder_lock(folder_state& folder);
+// holds it, here or on another machine: 0, or the errno that refuses the
+// rename. Where `wait` is off, it waits only for this machine's runs (the
+// advisory lock), and of the lock folder says nothing: another's lock
+// folder, or anything else in the way, leaves it untaken (EWOULDBLOCK or the
+// errno), for the rename to take if it needs it.
+int take_folder_lock(folder_state& folder, bool wait = true);
 
 // Gives the lock back: at the program's next wait for a person, and at its end.
 void give_back_folder_lock(folder_state& folder);

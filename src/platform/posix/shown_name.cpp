@@ -3,6 +3,7 @@
 // a short name of its own (`plain.` as `P6006J~B`), so that no listing, the
 // program's lookup and undo among them, finds the file by it again.
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include "platform/posix/made_names.h"
 #include "platform/posix/owned.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/this_run.h"
 
 namespace tagnix::platform {
 
@@ -40,7 +42,13 @@ bool try_shown(char last, folder_state& folder) {
   if (trial.make_own(made_kind::folder, "tagnix", std::string_view(suffix, sizeof suffix),
                      [](const char* path) { return mkdir(path, 0700) == 0 ? 0 : errno; }) != 0)
     return true;
+  // Named as a lock's holder is, so that the next run of this machine takes
+  // it away where this one is ended before it can.
+  made_name holder;
+  holder.make_at(made_kind::folder, std::string(trial.path()) + "/" + this_run_now(),
+                 [](const char* path) { return mkdir(path, 0700) == 0 ? 0 : errno; });
   const bool shown = listed(trial.path());
+  holder.remove();
   trial.remove();
   return shown;
 }

@@ -19,6 +19,8 @@ void state_deleter::operator()(folder_state* state) const { delete state; }
 
 void folder::before_wait() {}
 
+void folder::before_ren() {}
+
 namespace {
 
 namespace fs = std::filesystem;
