@@ -15,7 +15,10 @@ bool equal_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool has_wildcard(std::string_view word) { return word.find_first_of("*?") != std::string_view::npos; }
+// Two searches for one byte each: find_first_of searches the set once a byte.
+bool has_wildcard(std::string_view word) {
+  return word.find('*') != std::string_view::npos || word.find('?') != std::string_view::npos;
+}
 
 // Brackets have no meaning: they stand in nearly every release name.
 bool wildcard_match(std::string_view pattern, std::string_view name) {

@@ -38,8 +38,10 @@ const char* ren_refusal(const command& c) {
   if (c.words.size() != 2) return SYNTAX;
   // A NUL would end the name early: a damaged or crafted log's name would
   // rename another file.
+  // Two searches for one byte each: find_first_of searches the set once a byte.
   for (std::string_view word : c.words)
-    if (word.empty() || word.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return SYNTAX;
+    if (word.empty() || word.find('/') != std::string_view::npos || word.find('\0') != std::string_view::npos)
+      return SYNTAX;
   const std::string_view to = c.words[1];
   // The next run would overwrite it.
   if (names_a_listing(to)) return DUPLICATE;
