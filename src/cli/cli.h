@@ -14,6 +14,8 @@ struct session {
   platform::folder folder;
   platform::lookup_listing lookup;
   answers input;
+  // Reused from one review to the next, so that a review allocates nothing.
+  std::string listed{}, proposed{}, shown{};
   // Before a person may be waited for, and at the end: the folder's lock goes
   // back first, then the lookup listing is written.
   void before_wait() {

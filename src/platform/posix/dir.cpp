@@ -106,7 +106,9 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
 // match, even where one entry is named by the pattern itself (`*.mkv`); the
 // lookup of one name finds that entry alone.
 void list_word(std::string_view word, verb what, listing_out& out) {
-  const std::string path(word);
+  // The word's C string, in a buffer kept from one lookup to the next.
+  thread_local std::string path;
+  path.assign(word);
   struct stat st;
   if (!word.empty() && (what == verb::dir_name || !has_wildcard(word)) &&
       fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
