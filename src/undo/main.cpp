@@ -208,12 +208,12 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
+    platform::flush_output();
     std::fputs("tagnix-undo: not enough memory.\n", stderr);
     status = BAD_LOG;
   }
   here = {};
-  std::fflush(stdout);
+  platform::flush_output();
   std::fprintf(stderr, "tagnix-undo: %zu taken back, %zu left alone, %zu already back, %zu not found.\n", taken_back,
                left_alone, already_back, not_found);
   platform::console_end();
