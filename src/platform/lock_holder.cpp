@@ -106,13 +106,14 @@ std::string not_removed_message(std::string_view why) {
 }
 
 bool is_lock_message(std::string_view line) {
-  const std::string lock = std::string(" ") + LOCK_FOLDER;
-  return line == WAITING_FOR_ADVISORY ||
-         (line.starts_with("Waiting for the folder's lock" + lock + ", held by ") && line.ends_with('.')) ||
-         (line.starts_with("Took over the folder's lock" + lock + " from ") &&
-          line.ends_with(", which no longer runs.")) ||
-         (line.starts_with("The folder's lock" + lock + " cannot be removed: ") &&
-          line.ends_with(" Remove it by hand once no tagnix runs in this folder."));
+  // Put together once, not for every line of a log that the undo reads.
+  static const std::string lock = std::string(" ") + LOCK_FOLDER,
+                           waiting = "Waiting for the folder's lock" + lock + ", held by ",
+                           took = "Took over the folder's lock" + lock + " from ",
+                           kept = "The folder's lock" + lock + " cannot be removed: ";
+  return line == WAITING_FOR_ADVISORY || (line.starts_with(waiting) && line.ends_with('.')) ||
+         (line.starts_with(took) && line.ends_with(", which no longer runs.")) ||
+         (line.starts_with(kept) && line.ends_with(" Remove it by hand once no tagnix runs in this folder."));
 }
 
 } // namespace tagnix::platform

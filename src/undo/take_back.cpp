@@ -31,7 +31,10 @@ outcome no_folder(const logged_rename& logged) {
 
 outcome take_back(const logged_rename& logged, answers& input, platform::folder& here) {
   const std::string_view from = logged.names.new_name, to = logged.names.old_name;
-  print(proposal(from, to));
+  // Kept from one rename to the next, so that what is shown allocates nothing.
+  thread_local std::string shown;
+  shown.clear();
+  print(append_proposal(shown, from, to));
   if (!logged.refusal.empty()) return left_alone(logged, "the rename was refused: " + std::string(logged.refusal));
 
   const std::string_view names[] = {from, to};
@@ -65,7 +68,8 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
 
   print(PROMPT);
   if (read_answer(input, [&here] { here.before_wait(); }) != 'y') return outcome::declined;
-  print(ren_line(from, to) + "\n");
+  shown.clear();
+  print(append_ren_line(shown, from, to).append("\n"));
   if (!output_flushed()) return outcome::declined;
   bool done = false;
   switch (platform::run_ren(rename, here)) {
