@@ -131,7 +131,7 @@ void list_word(std::string_view word, verb what, listing_out& out) {
   if (word.empty() || word.find('/') != std::string_view::npos) return;
   if (has_wildcard(word))
     list_folder(
-        ".", [word](std::string_view n) { return !hidden(n) && wildcard_match(word, n); }, out);
+        ".", [match = pattern_match(word)](std::string_view n) { return !hidden(n) && match(n); }, out);
   else
     list_folder(
         ".", [word](std::string_view n) { return equal_folded(word, n); }, out);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <queue>
 #include <string>
@@ -31,14 +32,29 @@ bool gather(const name_source& source, std::size_t budget, std::string& batch) {
   return false;
 }
 
-void sort_batch(const std::string& batch, std::vector<std::string_view>& sorted) {
+// A name and its bytes with ASCII letters folded, made once for the name
+// rather than at each comparison of the sort. Ordered as listing_before.
+struct keyed {
+  std::string_view key, name;
+};
+
+bool keyed_before(const keyed& a, const keyed& b) {
+  if (const int c = std::memcmp(a.key.data(), b.key.data(), std::min(a.key.size(), b.key.size()))) return c < 0;
+  if (a.key.size() != b.key.size()) return a.key.size() < b.key.size();
+  return a.name < b.name;
+}
+
+// `keys` holds the batch folded, each name's key at the name's own offset.
+void sort_batch(const std::string& batch, std::string& keys, std::vector<keyed>& sorted) {
+  keys.resize(batch.size());
+  std::transform(batch.begin(), batch.end(), keys.begin(), fold);
   sorted.clear();
   for (std::size_t at = 0; at < batch.size();) {
     const std::size_t end = batch.find('\0', at);
-    sorted.emplace_back(batch.data() + at, end - at);
+    sorted.push_back({std::string_view(keys).substr(at, end - at), std::string_view(batch).substr(at, end - at)});
     at = end + 1;
   }
-  std::sort(sorted.begin(), sorted.end(), listing_before);
+  std::sort(sorted.begin(), sorted.end(), keyed_before);
 }
 
 // One sorted run of the spill file, read a block at a time.
@@ -80,15 +96,15 @@ bool advance(run& r, int fd, int& error) {
 // into `put`. False, with nothing put, when there is no spill file to be had;
 // `error` is set when a run could not be read back whole.
 bool sort_spilled(int& error, const name_source& source, const std::function<void(std::string_view)>& put,
-                  std::size_t batch_bytes, std::string& batch, std::vector<std::string_view>& sorted) {
+                  std::size_t batch_bytes, std::string& batch, std::string& keys, std::vector<keyed>& sorted) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> spill(std::tmpfile(), &std::fclose);
   if (!spill) return false;
   std::vector<run> runs;
   off_t at = 0;
   for (bool more = true; !batch.empty();) {
-    sort_batch(batch, sorted);
+    sort_batch(batch, keys, sorted);
     const off_t begin = at;
-    for (std::string_view name : sorted) {
+    for (const auto& [key, name] : sorted) {
       std::fwrite(name.data(), 1, name.size() + 1, spill.get()); // with its NUL
       at += static_cast<off_t>(name.size() + 1);
     }
@@ -98,7 +114,8 @@ bool sort_spilled(int& error, const name_source& source, const std::function<voi
   }
   if (std::fflush(spill.get()) != 0 || std::ferror(spill.get())) return false;
   std::string().swap(batch);
-  std::vector<std::string_view>().swap(sorted);
+  std::string().swap(keys);
+  std::vector<keyed>().swap(sorted);
 
   const int fd = fileno(spill.get());
   const auto later = [&runs](std::size_t a, std::size_t b) { return listing_before(runs[b].name, runs[a].name); };
@@ -122,16 +139,17 @@ int sort_names(const name_source& source, const std::function<void(std::string_v
   int error = 0;
   std::string batch;
   batch.reserve(batch_bytes + NAME_MAX + 1);
-  std::vector<std::string_view> sorted;
+  std::string keys;
+  std::vector<keyed> sorted;
   if (gather(source, batch_bytes, batch)) {
-    if (sort_spilled(error, source, put, batch_bytes, batch, sorted)) return error;
+    if (sort_spilled(error, source, put, batch_bytes, batch, keys, sorted)) return error;
     // No spill file: the whole source is sorted in memory instead.
     source.rewind();
     batch.clear();
     gather(source, SIZE_MAX, batch);
   }
-  sort_batch(batch, sorted);
-  for (std::string_view name : sorted) put(name);
+  sort_batch(batch, keys, sorted);
+  for (const auto& [key, name] : sorted) put(name);
   return 0;
 }
 
