@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <vector>
 
 #include "tags.h"
@@ -79,20 +78,11 @@ int strip(std::string_view name, std::string& proposed) {
       if (tags[k].kind != TAG_UNKNOWN) p = tags[k].exit + 1;
   };
 
-  // Where the text from p runs to: the next tag's entry, or the end.
-  const auto next_entry = [&] { return k < tags.size() ? tags[k].entry : len; };
-
-  // The base part, up to its first dot, copied a run of text at a time.
-  while (p < len) {
+  // The base part, up to its first dot.
+  for (; p < len; ++p) {
     tag_step();
-    if (p >= len) break;
-    const std::size_t stop = next_entry(), dot = name.substr(0, stop).find('.', p);
-    const std::size_t end = std::min(stop, dot);
-    if (proposed.empty())
-      while (p < end && is_tidied(name[p])) ++p;
-    proposed.append(name.substr(p, end - p));
-    p = end;
-    if (end == dot) break;
+    if (p >= len || name[p] == '.') break;
+    if (!proposed.empty() || !is_tidied(name[p])) proposed += name[p];
   }
   while (!proposed.empty() && is_tidied(proposed.back())) proposed.pop_back();
   if (tags[0].kind == TAG_GROUP) {
@@ -101,12 +91,10 @@ int strip(std::string_view name, std::string& proposed) {
   }
 
   // The extension part, without its recognised tags.
-  while (p < len) {
+  for (; p < len; ++p) {
     tag_step();
     if (p >= len) break;
-    const std::size_t stop = next_entry();
-    proposed.append(name.substr(p, stop - p));
-    p = stop;
+    proposed += name[p];
   }
   return 1;
 }
