@@ -20,6 +20,10 @@ namespace tagnix::platform {
 namespace {
 
 constexpr std::size_t RUN_BLOCK = 4096;
+// The merge's blocks share this budget, down to MIN_BLOCK a run: a folder of
+// a million names makes hundreds of runs, and a block each of RUN_BLOCK would
+// grow the peak memory with the folder.
+constexpr std::size_t MERGE_BYTES = 256 * 1024, MIN_BLOCK = 512;
 
 // Adds names to `batch`, each ended by a NUL (which no name holds), until it
 // holds `budget` bytes: true then, false at the end of the source.
@@ -67,7 +71,7 @@ struct run {
 
 // Moves to the run's next name; false when the run is used up, or when its
 // spill cannot be read back (`error` then holds why).
-bool advance(run& r, int fd, int& error) {
+bool advance(run& r, std::size_t block_bytes, int fd, int& error) {
   for (;;) {
     const std::size_t nul = r.block.find('\0', r.at);
     if (nul != std::string::npos) {
@@ -79,7 +83,7 @@ bool advance(run& r, int fd, int& error) {
     r.at = 0;
     if (r.next >= r.end) return false;
     const std::size_t kept = r.block.size();
-    const auto want = static_cast<std::size_t>(std::min<off_t>(RUN_BLOCK, r.end - r.next));
+    const auto want = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(block_bytes), r.end - r.next));
     r.block.resize(kept + want);
     const ssize_t got = pread(fd, r.block.data() + kept, want, r.next);
     if (got < 0 && errno == EINTR) continue;
@@ -120,15 +124,16 @@ bool sort_spilled(int& error, const name_source& source, const std::function<voi
   const int fd = fileno(spill.get());
   const auto later = [&runs](std::size_t a, std::size_t b) { return listing_before(runs[b].name, runs[a].name); };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> next(later);
+  const std::size_t block_bytes = std::clamp(MERGE_BYTES / runs.size(), MIN_BLOCK, RUN_BLOCK);
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    runs[i].block.reserve(RUN_BLOCK + NAME_MAX + 1);
-    if (advance(runs[i], fd, error)) next.push(i);
+    runs[i].block.reserve(block_bytes + NAME_MAX + 1);
+    if (advance(runs[i], block_bytes, fd, error)) next.push(i);
   }
   while (!next.empty()) {
     const std::size_t i = next.top();
     next.pop();
     put(runs[i].name);
-    if (advance(runs[i], fd, error)) next.push(i);
+    if (advance(runs[i], block_bytes, fd, error)) next.push(i);
   }
   return true;
 }
