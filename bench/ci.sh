@@ -27,7 +27,8 @@ run_all() {
   TAGNIX="$dir/tagnix" TAGNIX_UNDO="$dir/tagnix-undo" bench/undo_memory.sh 1 >/dev/null
   RUNS=1 bench/pair.sh 20 "$dir/tagnix" "$dir/tagnix" >/dev/null
   TAGNIX="$dir/tagnix" RUNS=1 bench/journal.sh 20 >/dev/null
-  echo "$dir: strip_bench ran once; folder.sh, scale.sh, syscalls.sh, pair.sh and journal.sh ran on 20 files, undo_memory.sh on 1 MB logs"
+  TAGNIX="$dir/tagnix" RUNS=2 bench/floors.sh 20 >/dev/null
+  echo "$dir: strip_bench ran once; folder.sh, scale.sh, syscalls.sh, pair.sh, journal.sh and floors.sh ran on 20 files, undo_memory.sh on 1 MB logs"
 }
 
 targets=(--target tagnix tagnix-undo strip_bench syscall_cost floor)

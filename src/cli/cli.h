@@ -16,6 +16,8 @@ struct session {
   platform::lookup_listing lookup;
   answers input;
   journal::writer journal;
+  // Reused from one review to the next, so that a review allocates nothing.
+  std::string listed{}, proposed{}, shown{};
   // Before a person may be waited for, and at the end: the folder's lock goes
   // back first, then the lookup listing is written.
   void before_wait() {

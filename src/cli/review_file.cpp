@@ -16,7 +16,7 @@ void review_file(std::string_view name, session& run) {
     print(not_opened(platform::shown_text(lookup)));
     return;
   }
-  std::string listed;
+  std::string& listed = run.listed;
   if (!platform::read_listing_line(run.lookup, listed)) listed.clear();
 
   if (listed != name) {
@@ -24,25 +24,27 @@ void review_file(std::string_view name, session& run) {
     return;
   }
 
-  std::string proposed;
+  std::string& proposed = run.proposed;
   if (!strip(name, proposed)) {
     print(NOTHING_TO_DO);
     return;
   }
 
-  print(proposal(name, proposed));
-
+  std::string& shown = run.shown;
+  shown.clear();
+  append_proposal(shown, name, proposed);
   if (proposed == name) {
-    print(NOTHING_TO_DO);
+    print(shown.append(NOTHING_TO_DO));
     return;
   }
 
-  print(PROMPT);
+  print(shown.append(PROMPT));
   if (read_answer(run.input, [&run] { run.before_wait(); }) != 'y') return;
 
   // What a wait for the folder's lock says comes before the ren line.
   run.folder.before_ren();
-  print(ren_line(name, proposed) + "\n");
+  shown.clear();
+  print(append_ren_line(shown, name, proposed).append("\n"));
   // A rename happens only once its command has been shown: a failed write
   // earlier in the buffer, whose bytes are dropped, fails the flush too.
   if (!output_flushed()) return;

@@ -39,7 +39,7 @@ bool output_failed() {
 }
 
 bool output_flushed() {
-  if (std::fflush(stdout) != 0) note_failure();
+  if (!platform::flush_output()) note_failure();
   return !output_failed();
 }
 

@@ -54,10 +54,8 @@ inline bool on_one_line(std::string_view name, std::string_view proposed) {
   return name.size() + proposed.size() <= ONE_LINE_PROPOSAL;
 }
 
-// "\nNAME -> PROPOSED\n", or "\nNAME ->\nPROPOSED\n" when they are long.
-inline std::string proposal(std::string_view name, std::string_view proposed) {
-  std::string text;
-  text.reserve(name.size() + proposed.size() + 6);
+// Appends "\nNAME -> PROPOSED\n", or "\nNAME ->\nPROPOSED\n" when they are long.
+inline std::string& append_proposal(std::string& text, std::string_view name, std::string_view proposed) {
   text.push_back('\n');
   text.append(name);
   if (on_one_line(name, proposed))
@@ -68,12 +66,21 @@ inline std::string proposal(std::string_view name, std::string_view proposed) {
   return text;
 }
 
-// ren "NAME" "PROPOSED", without a line break.
+inline std::string proposal(std::string_view name, std::string_view proposed) {
+  std::string text;
+  text.reserve(name.size() + proposed.size() + 6);
+  return append_proposal(text, name, proposed);
+}
+
+// Appends ren "NAME" "PROPOSED", without a line break.
+inline std::string& append_ren_line(std::string& text, std::string_view name, std::string_view proposed) {
+  return text.append(REN_OPENING).append(name).append(REN_BETWEEN).append(proposed).append(REN_CLOSING);
+}
+
 inline std::string ren_line(std::string_view name, std::string_view proposed) {
   std::string text;
   text.reserve(name.size() + proposed.size() + 9);
-  text.append(REN_OPENING).append(name).append(REN_BETWEEN).append(proposed).append(REN_CLOSING);
-  return text;
+  return append_ren_line(text, name, proposed);
 }
 
 // Writes one message to standard output.

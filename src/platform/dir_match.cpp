@@ -6,8 +6,6 @@
 
 namespace tagnix::platform {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -15,17 +13,15 @@ bool equal_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool has_wildcard(std::string_view word) { return word.find_first_of("*?") != std::string_view::npos; }
+// Two searches for one byte each: find_first_of searches the set once a byte.
+bool has_wildcard(std::string_view word) {
+  return word.find('*') != std::string_view::npos || word.find('?') != std::string_view::npos;
+}
+
+namespace {
 
 // Brackets have no meaning: they stand in nearly every release name.
-bool wildcard_match(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") return true;
-  // `*` and an ending, such as *.mkv, the usual pattern: the ending decides,
-  // without the general walk, which dominated listing a large folder
-  // (bench/README.md).
-  if (pattern.starts_with('*') && !has_wildcard(pattern.substr(1)))
-    return name.size() >= pattern.size() - 1 &&
-           equal_folded(name.substr(name.size() - (pattern.size() - 1)), pattern.substr(1));
+bool walk_match(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
@@ -45,6 +41,32 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
 }
+
+} // namespace
+
+// `*` and an ending, such as *.mkv, the usual pattern: the ending decides,
+// without the general walk, which dominated listing a large folder
+// (bench/README.md). What kind the pattern is, is found once.
+pattern_match::pattern_match(std::string_view pattern)
+    : pattern_(pattern), kind_(pattern == "*.*"                                               ? kind::every
+                               : pattern.starts_with('*') && !has_wildcard(pattern.substr(1)) ? kind::ending
+                                                                                              : kind::walk) {
+  if (kind_ == kind::ending) pattern_.remove_prefix(1);
+}
+
+bool pattern_match::operator()(std::string_view name) const {
+  switch (kind_) {
+  case kind::every:
+    return true;
+  case kind::ending:
+    return name.size() >= pattern_.size() && equal_folded(name.substr(name.size() - pattern_.size()), pattern_);
+  case kind::walk:
+    break;
+  }
+  return walk_match(pattern_, name);
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) { return pattern_match(pattern)(name); }
 
 bool listing_before(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());

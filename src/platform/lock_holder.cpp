@@ -122,20 +122,24 @@ std::string unmade_message(std::string_view why) {
 }
 
 bool is_lock_message(std::string_view line) {
-  const std::string lock = std::string(" ") + LOCK_FOLDER;
+  // Put together once, not for every line of a log that the undo reads.
+  static const std::string lock = std::string(" ") + LOCK_FOLDER, left_by = "The folder's lock" + lock + ", left by ",
+                           remove_lock = " Remove the folder" + lock + " by hand.",
+                           held_it = ", which held the folder's lock" + lock + ", cannot be removed: ",
+                           unmade = "The folder's lock" + lock + " cannot be made: ",
+                           waiting = "Waiting for the folder's lock" + lock + ", held by ",
+                           took = "Took over the folder's lock" + lock + " from ",
+                           kept = "The folder's lock" + lock + " cannot be removed: ";
   return line == WAITING_FOR_ADVISORY || line == TOOK_OVER_EMPTY || line == MOUNTS_NOT_KEPT_OUT ||
-         (line.starts_with("The folder's lock" + lock + ", left by ") &&
-          line.ends_with(" Remove the folder" + lock + " by hand.")) ||
+         (line.starts_with(left_by) && line.ends_with(remove_lock)) ||
          (line.starts_with("The folder .tagnix-") && line.ends_with(" Remove it by hand.") &&
-          line.find(", which held the folder's lock" + lock + ", cannot be removed: ") != std::string_view::npos) ||
-         (line.starts_with("The folder's lock" + lock + " cannot be made: ") &&
+          line.find(held_it) != std::string_view::npos) ||
+         (line.starts_with(unmade) &&
           line.ends_with(
               " Renames go on without it: a run on another machine at the same time could replace a file.")) ||
-         (line.starts_with("Waiting for the folder's lock" + lock + ", held by ") && line.ends_with('.')) ||
-         (line.starts_with("Took over the folder's lock" + lock + " from ") &&
-          line.ends_with(", which no longer runs.")) ||
-         (line.starts_with("The folder's lock" + lock + " cannot be removed: ") &&
-          line.ends_with(" Remove it by hand once no tagnix runs in this folder."));
+         (line.starts_with(waiting) && line.ends_with('.')) ||
+         (line.starts_with(took) && line.ends_with(", which no longer runs.")) ||
+         (line.starts_with(kept) && line.ends_with(" Remove it by hand once no tagnix runs in this folder."));
 }
 
 } // namespace tagnix::platform

@@ -148,6 +148,10 @@ inline bool read_listing_line(directory_listing& listing, std::string& line) {
 bool write_output(std::string_view text);
 bool write_error(std::string_view text);
 
+// Writes out what standard output holds of write_output's text: true when
+// all of it was taken whole.
+bool flush_output();
+
 // Reads standard input into `to`: the count read, 0 at its end or on an error.
 std::size_t read_input(char* to, std::size_t size);
 

@@ -35,7 +35,9 @@ void trace_found(std::string_view name, std::size_t offset, const char* what, ch
 
 int strip(std::string_view name, std::string& proposed) {
   const std::size_t len = name.size();
-  std::vector<tag_record> tags;
+  // Kept from one name to the next, so that a name allocates nothing here.
+  thread_local std::vector<tag_record> tags;
+  tags.clear();
 
   for (std::size_t pos = 0; pos < len; ++pos) {
     const char opener = name[pos];

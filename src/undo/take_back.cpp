@@ -33,7 +33,10 @@ outcome no_folder(const logged_rename& logged) {
 
 outcome take_back(const logged_rename& logged, answers& input, platform::folder& here) {
   const std::string_view from = logged.names.new_name, to = logged.names.old_name;
-  print(proposal(from, to));
+  // Kept from one rename to the next, so that what is shown allocates nothing.
+  thread_local std::string shown;
+  shown.clear();
+  print(append_proposal(shown, from, to));
   if (!logged.refusal.empty()) return left_alone(logged, "the rename was refused: " + std::string(logged.refusal));
   if (!logged.unclear.empty())
     return left_alone(logged, "the rename may not have happened: " + std::string(logged.unclear));
@@ -74,7 +77,8 @@ outcome take_back(const logged_rename& logged, answers& input, platform::folder&
     return output_failed() ? outcome::left_alone : outcome::declined;
   // What a wait for the folder's lock says comes before the ren line.
   here.before_ren();
-  print(ren_line(from, to) + "\n");
+  shown.clear();
+  print(append_ren_line(shown, from, to).append("\n"));
   // Output that failed ends the undo: the rename is not made, and not by
   // the person's choice.
   if (!output_flushed()) return outcome::left_alone;

@@ -113,7 +113,9 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
 // match, even where one entry is named by the pattern itself (`*.mkv`); the
 // lookup of one name finds that entry alone.
 void list_word(std::string_view word, verb what, listing_out& out) {
-  const std::string path(word);
+  // The word's C string, in a buffer kept from one lookup to the next.
+  thread_local std::string path;
+  path.assign(word);
   struct stat st;
   if (!word.empty() && (what == verb::dir_name || !has_wildcard(word)) &&
       fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -144,7 +146,7 @@ void list_word(std::string_view word, verb what, listing_out& out) {
   if (word.empty() || word.find('/') != std::string_view::npos) return;
   if (has_wildcard(word))
     list_folder(
-        ".", [word](std::string_view n) { return !hidden(n) && wildcard_match(word, n); }, out);
+        ".", [match = pattern_match(word)](std::string_view n) { return !hidden(n) && match(n); }, out);
   else
     list_folder(
         ".", [word](std::string_view n) { return equal_folded(word, n); }, out);

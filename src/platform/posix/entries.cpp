@@ -13,7 +13,9 @@ namespace tagnix::platform {
 namespace {
 
 bool entry_of(std::string_view name, struct stat& st) {
-  const std::string path(name);
+  // The name's C string, in a buffer kept from one look to the next.
+  thread_local std::string path;
+  path.assign(name);
   return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +13,31 @@
 #include "platform/posix/posix.h"
 
 namespace tagnix::platform {
+
+namespace {
+
+// Standard output's text not yet written: one buffer of the program's own,
+// written with one write(2) at each flush, with none of stdio's work per call.
+char pending[16 * 1024];
+std::size_t pending_size = 0;
+// On a terminal the text goes out a line at a time, as stdio would send it.
+bool on_terminal = false;
+
+bool write_whole(const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(STDOUT_FILENO, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+} // namespace
 
 void start() {
   // A standard stream that the program was started without gets a stand-in
@@ -25,10 +52,29 @@ void start() {
   // `ulimit -f` is a failed write too (EFBIG), told and cleaned up.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  on_terminal = isatty(STDOUT_FILENO) == 1;
+  // What a run that ends without a flush printed goes out, as stdio's would.
+  std::atexit([] { flush_output(); });
+}
+
+bool flush_output() {
+  const std::size_t size = pending_size;
+  pending_size = 0;
+  return write_whole(pending, size);
+}
+
+bool write_output(std::string_view text) {
+  bool whole = true;
+  if (pending_size + text.size() > sizeof pending) whole = flush_output();
+  if (text.size() > sizeof pending) return write_whole(text.data(), text.size()) && whole;
+  std::memcpy(pending + pending_size, text.data(), text.size());
+  pending_size += text.size();
+  if (on_terminal && text.find('\n') != std::string_view::npos) return flush_output() && whole;
+  return whole;
 }
 
 void say(const char* message) {
-  std::fflush(stdout);
+  flush_output();
   std::fputs(message, stderr);
   std::fputc('\n', stderr);
 }
@@ -38,8 +84,10 @@ const char* ren_refusal(const command& c) {
   if (c.words.size() != 2) return SYNTAX;
   // A NUL would end the name early: a damaged or crafted log's name would
   // rename another file.
+  // Two searches for one byte each: find_first_of searches the set once a byte.
   for (std::string_view word : c.words)
-    if (word.empty() || word.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return SYNTAX;
+    if (word.empty() || word.find('/') != std::string_view::npos || word.find('\0') != std::string_view::npos)
+      return SYNTAX;
   const std::string_view to = c.words[1];
   // The next run would overwrite it.
   if (names_a_listing(to)) return DUPLICATE;
@@ -53,10 +101,8 @@ void say_out_of_memory() { say(NO_MEMORY); }
 void console_begin() {}
 void console_end() {}
 
-bool write_output(std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
-
 bool write_error(std::string_view text) {
-  std::fflush(stdout);
+  flush_output();
   return std::fwrite(text.data(), 1, text.size(), stderr) == text.size();
 }
 

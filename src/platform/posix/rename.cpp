@@ -228,7 +228,10 @@ ren_outcome ren(const command& c, folder_state& folder) {
   if (!shows_name(to, folder)) {
     return refused(BAD_NAME);
   }
-  const std::string from_text(from), to_text(to);
+  // The names' C strings, in buffers kept from one rename to the next.
+  thread_local std::string from_text, to_text;
+  from_text.assign(from);
+  to_text.assign(to);
   int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
   if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
   if (error == 0) return {ren_result::done};

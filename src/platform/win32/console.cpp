@@ -86,6 +86,8 @@ std::string typed;
 
 bool write_output(std::string_view text) { return write_stream(stdout, text); }
 
+bool flush_output() { return std::fflush(stdout) == 0; }
+
 bool write_error(std::string_view text) {
   // The messages come in the order in which they happen.
   std::fflush(stdout);
