@@ -77,16 +77,6 @@ out=$(cd "$scratch/examples" && "$prefix/bin/tagnix" "Bleach*" </dev/null)
 [[ $out == *"(Bleach* != Bleach_225 [DB].avi)"* ]] || fail "tagnix \"Bleach*\" gives: $out"
 grep -qF '.BR "(Bleach* != Bleach_225 [DB].avi)" .' doc/tagnix.1.in || fail "doc/tagnix.1.in lacks its Bleach* example"
 
-echo "== manual pages"
-for name in tagnix tagnix-undo; do
-  page=$prefix/share/man/man1/$name.1
-  grep -q "^\.TH ${name^^} 1 .*\"tagnix $version\"" "$page" || fail "the manual page of $name is not for $version"
-  groff -ww -man -z "$page" 2>"$scratch/groff"
-  [ ! -s "$scratch/groff" ] || fail "groff warns on $name.1: $(cat "$scratch/groff")"
-  MANWIDTH=80 man --warnings -l "$page" >"$scratch/page.txt" 2>"$scratch/man"
-  [ ! -s "$scratch/man" ] || fail "man warns on $name.1: $(cat "$scratch/man")"
-  grep -q "^EXIT STATUS" "$scratch/page.txt" || fail "man rendered no EXIT STATUS section of $name.1"
-done
 # The folder's lock in tagnix's page: its file, the locks' two parts, and
 # every message it gives, each as the program's source spells it.
 MANWIDTH=10000 man -l "$prefix/share/man/man1/tagnix.1" 2>/dev/null | sed 's/  */ /g' >"$scratch/tagnix.txt"

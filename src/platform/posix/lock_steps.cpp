@@ -1,7 +1,4 @@
 // The folder lock's steps that move a lock folder about (lock_steps.h).
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE 1 // renameat2
-#endif
 
 #include "platform/posix/lock_steps.h"
 
@@ -86,13 +83,8 @@ bool is_folder_at(const char* path) {
 // version is; the look before spares an earlier version's.
 int rename_if_free(const char* from, const char* to) {
   if (is_there(to)) return EEXIST;
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-#elif defined(__APPLE__)
-  if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
-  if (errno != ENOTSUP && errno != EINVAL) return errno;
-#endif
+  const int error = rename_noreplace(from, to);
+  if (error != NO_EXCLUSIVE_CALL) return error;
   return renameat(AT_FDCWD, from, AT_FDCWD, to) == 0 ? 0 : errno;
 }
 

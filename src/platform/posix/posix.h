@@ -70,6 +70,11 @@ bool finish(const char* name, lookup_state* lookup, temp_file& to, int error);
 // file as written, which `directory` owns from here on.
 void take_rest_from(listing_reader& reader, directory_state& directory, owned_fd fd);
 
+// A rename by the system's own call that never replaces an entry: 0, the
+// errno, or NO_EXCLUSIVE_CALL where the system or the file system has none.
+inline constexpr int NO_EXCLUSIVE_CALL = -3;
+int rename_noreplace(const char* from, const char* to);
+
 // The folder's state, made when first asked for.
 folder_state& state_of(folder& here);
 

@@ -128,13 +128,8 @@ int link_then_unlink(const char* from, const char* to, folder_state& folder) {
 // Renames without ever replacing an existing entry: 0, TOLD, UNSURE or the errno.
 int rename_exclusive(const char* from, const char* to, folder_state& folder) {
   if (folder.way == rename_way::unknown || folder.way == rename_way::exclusive) {
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-#elif defined(__APPLE__)
-    if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
-    if (errno != ENOTSUP && errno != EINVAL) return errno;
-#endif
+    const int error = rename_noreplace(from, to);
+    if (error != NO_EXCLUSIVE_CALL) return error;
     folder.way = rename_way::no_exclusive;
   }
   if (folder.way == rename_way::check) return locked_check_then_rename(from, to, folder);
@@ -207,6 +202,20 @@ ren_outcome refused(const char* message) {
 }
 
 } // namespace
+
+int rename_noreplace(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#elif defined(__APPLE__)
+  if (renamex_np(from, to, RENAME_EXCL) == 0) return 0;
+  if (errno != ENOTSUP && errno != EINVAL) return errno;
+#else
+  (void)from;
+  (void)to;
+#endif
+  return NO_EXCLUSIVE_CALL;
+}
 
 ren_outcome ren(const command& c, folder_state& folder) {
   if (c.words.size() != 2) {
