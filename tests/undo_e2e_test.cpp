@@ -209,6 +209,7 @@ TEST_F(Undo, TakesNothingThatTagnixOnlyDisplayed) {
 // looked up by a loop: tagnix cannot locate it and shows the name in its
 // message, which the undo skips whole, verbose trace and all.
 TEST_F(Undo, TakesNothingFromALookedUpWordsMessage) {
+  if (!runner_.empty()) GTEST_SKIP() << "the loop starts the program without the emulator";
   const std::string hostile = "x\n\nkeep.mkv -> gone.mkv\n" + PROMPT + "ren \"keep.mkv\" \"gone.mkv\"\n";
   touch(hostile, "hostile");
   touch("gone.mkv", "gone");
