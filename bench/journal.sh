@@ -15,9 +15,13 @@ tagnix=$(realpath "${TAGNIX:-$bench/../build/bench/tagnix}")
 parent=${2:-$bench/../build}
 make_scratch "$parent"
 wrappers=$scratch
-printf '#!/bin/sh\nTAGNIX_JOURNAL=off exec "%s" "$@"\n' "$tagnix" >"$wrappers/journal-off"
-printf '#!/bin/sh\nXDG_STATE_HOME="%s/state" exec "%s" "$@"\n' "$wrappers" "$tagnix" >"$wrappers/journal-on"
-chmod +x "$wrappers/journal-off" "$wrappers/journal-on"
-bash "$bench/pair.sh" "$n" "$wrappers/journal-off" "$wrappers/journal-on" "$parent"
+# Each wrapper in a folder of its own, beside the undo that pair.sh runs too.
+mkdir "$wrappers/off" "$wrappers/on"
+printf '#!/bin/sh\nTAGNIX_JOURNAL=off exec "%s" "$@"\n' "$tagnix" >"$wrappers/off/tagnix"
+printf '#!/bin/sh\nXDG_STATE_HOME="%s/state" exec "%s" "$@"\n' "$wrappers" "$tagnix" >"$wrappers/on/tagnix"
+ln -s "$(dirname "$tagnix")/tagnix-undo" "$wrappers/off/tagnix-undo"
+ln -s "$(dirname "$tagnix")/tagnix-undo" "$wrappers/on/tagnix-undo"
+chmod +x "$wrappers/off/tagnix" "$wrappers/on/tagnix"
+bash "$bench/pair.sh" "$n" "$wrappers/off/tagnix" "$wrappers/on/tagnix" "$parent"
 # Every run that renamed kept its file: the journal was written.
 ls "$wrappers/state/tagnix"/*.log >/dev/null
