@@ -51,6 +51,8 @@ mkdir "$exported" && git archive HEAD | tar -x -C "$exported"
 (cd "$exported" && SOURCE_DATE_EPOCH=$(git -C "$OLDPWD" log -1 --format=%ct) JOBS=$jobs \
   scripts/package.sh "$exported/out" >"$exported.log" 2>&1) || fail "package.sh failed without git: $(tail -n 20 "$exported.log")"
 for file in "$one"/*; do
+  # The source tarball is made from the commit: a tree without git makes none.
+  case ${file##*/} in tagnix-"$version".tar.gz*) continue ;; esac
   cmp "$file" "$exported/out/${file##*/}" || fail "${file##*/} differs when built without git at the commit's time"
 done
 
