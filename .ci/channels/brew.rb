@@ -31,8 +31,8 @@ class Formula
       define_method(name) { |value| (@fields ||= {})[name] = value }
     end
 
-    def depends_on(spec)
-      raise "depends_on #{spec.inspect}: only cmake for the build is known here" unless spec == { "cmake" => :build }
+    def depends_on(dependency)
+      raise "depends_on #{dependency.inspect}: only cmake for the build is known here" unless dependency == { "cmake" => :build }
     end
 
     def test(&block)
