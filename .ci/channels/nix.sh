@@ -29,4 +29,7 @@ log=$scratch/nix-build.log
 nix-build --no-out-link --quiet --option sandbox false --option build-users-group '' --option substituters '' \
   -E "(import (/. + \"$here/nixpkgs.nix\") { sources = /. + \"$(dirname "$tarball")\"; }).callPackage (/. + \"$expr\") { }" >"$log" 2>&1 ||
   fail "nix-build of $expr failed: $(tail -n 30 "$log")"
+# Without a sandbox the build's HOME is a real path; the build must not
+# make it, or every later build here refuses to run.
+[ ! -e /homeless-shelter ] || fail "the build made /homeless-shelter (remove it by hand)"
 echo "nix.sh: package.nix parsed, its hash checked, built and its install check passed"
