@@ -29,11 +29,11 @@ bool journal_writable(const std::string& folder, std::string& why);
 // A run's file, open for writing at its end.
 struct journal_file {
   int fd = -1;
-  // Linux: a shared mapping of the file's first `mapped` bytes, of which
-  // `used` are written; a store into it is in the operating system's hands
-  // at once, as a write would be, without a call per record.
+  // Linux: a shared mapping of `mapped` bytes of the file from `start`; the
+  // file holds `used` bytes written. A store into it is in the operating
+  // system's hands at once, as a write would be, without a call per record.
   char* view = nullptr;
-  std::size_t mapped = 0, used = 0;
+  std::size_t start = 0, mapped = 0, used = 0;
 };
 
 // Makes `path` new for this run alone (POSIX: O_EXCL, mode 0600); false when

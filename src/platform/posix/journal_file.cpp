@@ -84,27 +84,33 @@ bool write_all(int fd, std::string_view text) {
 }
 
 #ifdef __linux__
-constexpr std::size_t FIRST_MAPPING = 256 * 1024;
+// The part of the file mapped at a time: a window that moves on as records
+// are added, so that the run's memory stays the same however many it writes.
+constexpr std::size_t WINDOW = 256 * 1024;
 
 void unmap(journal_file& file) {
   if (file.view) munmap(file.view, file.mapped);
   file.view = nullptr;
 }
 
-// A larger mapping of the file, its blocks taken first: a store into a page
-// that the disk has no room for would end the process with SIGBUS. The new
-// pages are mapped at once, which costs far less than a fault on each.
-bool grow(journal_file& file, std::size_t needed) {
-  std::size_t size = std::max(file.mapped ? file.mapped * 2 : FIRST_MAPPING, needed);
-  size = (size + FIRST_MAPPING - 1) / FIRST_MAPPING * FIRST_MAPPING;
-  if (posix_fallocate(file.fd, 0, static_cast<off_t>(size)) != 0) return false;
-  void* view = file.view ? mremap(file.view, file.mapped, size, MREMAP_MAYMOVE)
-                         : mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, 0);
+// Maps the window from the page that holds the file's end, its blocks taken
+// first: a store into a page that the disk has no room for would end the
+// process with SIGBUS. The pages are mapped at once, which costs far less
+// than a fault on each.
+bool slide(journal_file& file, std::size_t needed) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t start = file.used / page * page;
+  const std::size_t size = (file.used - start + needed + WINDOW - 1) / WINDOW * WINDOW;
+  if (posix_fallocate(file.fd, static_cast<off_t>(start), static_cast<off_t>(size)) != 0) return false;
+  void* view =
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, static_cast<off_t>(start));
   if (view == MAP_FAILED) return false;
 #ifdef MADV_POPULATE_WRITE
-  if (file.view) madvise(static_cast<char*>(view) + file.mapped, size - file.mapped, MADV_POPULATE_WRITE);
+  madvise(view, size, MADV_POPULATE_WRITE);
 #endif
+  unmap(file);
   file.view = static_cast<char*>(view);
+  file.start = start;
   file.mapped = size;
   return true;
 }
@@ -117,8 +123,8 @@ bool write_journal(journal_file& file, std::string_view text) {
   // Written into the mapping where it can be; once that fails, by write at
   // the end of what the mapping holds.
   if (file.mapped || file.used == 0) {
-    if (file.used + text.size() <= file.mapped || grow(file, file.used + text.size())) {
-      std::memcpy(file.view + file.used, text.data(), text.size());
+    if (file.used + text.size() <= file.start + file.mapped || slide(file, text.size())) {
+      std::memcpy(file.view + (file.used - file.start), text.data(), text.size());
       file.used += text.size();
       return true;
     }
