@@ -102,13 +102,14 @@ bool slide(journal_file& file, std::size_t needed) {
   const std::size_t start = file.used / page * page;
   const std::size_t size = (file.used - start + needed + WINDOW - 1) / WINDOW * WINDOW;
   if (posix_fallocate(file.fd, static_cast<off_t>(start), static_cast<off_t>(size)) != 0) return false;
+  // The window before goes first, so that two are never mapped at once.
+  unmap(file);
   void* view =
       mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, static_cast<off_t>(start));
   if (view == MAP_FAILED) return false;
 #ifdef MADV_POPULATE_WRITE
   madvise(view, size, MADV_POPULATE_WRITE);
 #endif
-  unmap(file);
   file.view = static_cast<char*>(view);
   file.start = start;
   file.mapped = size;
