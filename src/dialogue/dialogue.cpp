@@ -51,8 +51,9 @@ int read_answer(answers& in, const std::function<void()>& before_wait) {
   for (;;) {
     if (in.at == in.end) {
       if (in.ended) return first;
-      // A person may be kept waiting from here on.
-      if (before_wait) before_wait();
+      // A person may be kept waiting from here on; answers piped in ahead
+      // keep nobody waiting.
+      if (before_wait && !platform::input_ready()) before_wait();
       if (!output_flushed()) return EOF;
       in.at = 0;
       in.end = platform::read_input(in.buffer, sizeof in.buffer);

@@ -51,6 +51,9 @@ struct state_deleter {
 // hands the folder to every command it runs there.
 struct folder {
   std::unique_ptr<folder_state, state_deleter> os{};
+  // How many names the program is about to look up here, where it knows:
+  // POSIX reads a folder whole once where that costs less than the lookups.
+  std::size_t lookups_ahead = 0;
   // Before the program may wait for a person, and at its end: the folder's
   // lock goes back to other runs, and what a wait may change (the names under
   // which entries are stored) is forgotten.
@@ -154,6 +157,9 @@ bool flush_output();
 
 // Reads standard input into `to`: the count read, 0 at its end or on an error.
 std::size_t read_input(char* to, std::size_t size);
+// True where a read of standard input would not wait: answers piped in
+// ahead, or its end (POSIX; on Windows every read counts as a wait).
+bool input_ready();
 
 // A proposal that names one of the listing files, which the next run would
 // overwrite (ASCII case aside, as a Windows volume sees it).

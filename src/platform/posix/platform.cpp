@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/posix/posix.h"
@@ -120,6 +121,14 @@ std::size_t read_input(char* to, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
+}
+
+bool input_ready() {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  int n;
+  while ((n = poll(&in, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return n > 0 && (in.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 std::vector<std::string> command_words(int argc, char** argv) { return {argv, argv + argc}; }

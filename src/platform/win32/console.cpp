@@ -122,6 +122,9 @@ std::optional<std::size_t> read_line_of_file(char* to, std::size_t size) {
 
 } // namespace
 
+// Every read counts as a wait.
+bool input_ready() { return false; }
+
 // A console's typing is read as characters: a narrow read goes through the
 // console's input code page, and under code page 65001 ends at the first
 // character outside ASCII. Ctrl+Z at the start of a line ends the input, as
