@@ -2,6 +2,7 @@
 // that tells why, and what its status then says.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "e2e.h"
 #include "undo_fixture.h"
@@ -80,6 +81,35 @@ TEST_F(Undo, RefusesANameHoldingANul) {
   EXPECT_EQ(r.out, would_be_refused(3, with_nul, "c.mkv", "The syntax of the command is incorrect."));
   EXPECT_EQ(content("a.mkv"), "a");
   EXPECT_FALSE(fs::exists(work_ / "c.mkv"));
+}
+
+// An undo of many renames reads its folder once rather than looking up each
+// old name: a name that one of its own renames made is still there for the
+// renames after it. Two files that both had the name p.mkv: the newer goes
+// back to it, and the older is then left alone.
+TEST_F(Undo, ANameItsOwnRenameMadeIsThereForTheRenamesAfterIt) {
+  std::string log = logged("p.mkv", "B.mkv"), out;
+  touch("B.mkv", "older");
+  std::vector<names> others;
+  for (int i = 10; i < 50; ++i)
+    others.push_back({"[G] f" + std::to_string(i) + " [1F].mkv", "f" + std::to_string(i) + " [G].mkv"});
+  for (const names& n : others) {
+    touch(n.second, n.second);
+    log += logged(n.first, n.second);
+  }
+  touch("A.mkv", "newer");
+  log += logged("p.mkv", "A.mkv");
+  touch("tagnix.log", log);
+  std::string expected = taken_back({"p.mkv", "A.mkv"});
+  for (auto n = others.rbegin(); n != others.rend(); ++n) expected += taken_back(*n);
+  expected += taken(3, "B.mkv", "p.mkv");
+  std::string answers;
+  for (std::size_t i = 0; i < others.size() + 2; ++i) answers += "y\n";
+  const outcome r = undo({"tagnix.log"}, answers, 1);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(content("p.mkv"), "newer");
+  EXPECT_EQ(content("B.mkv"), "older");
+  for (const names& n : others) EXPECT_EQ(content(n.first), n.second);
 }
 
 } // namespace

@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
         here = {};
         entered = enter(folder.empty() ? start : folder_of(folder));
       }
+      // Each rename taken back looks its old name up.
+      if (here.lookups_ahead == 0)
+        for (auto next = line; next != lines.rend() && next->folder == folder; ++next) ++here.lookups_ahead;
       switch (entered ? undo::take_back(*line, input, here) : undo::no_folder(*line)) {
       case undo::outcome::renamed:
         ++taken_back;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/made_names.h"
@@ -56,10 +57,20 @@ struct folder_state {
   std::unordered_set<std::string> listed{};
   bool listed_known = false;
   letter_case listed_as = letter_case::unknown; // the letter case the names were folded for
+  // The undo's view of a folder it looks many names up in, since the last
+  // wait: the hashes of the names the folder listed and of those renamed
+  // onto since, in an open-addressed table (0 for none). A name whose hash
+  // is not there is not there (see entries.cpp).
+  std::vector<std::size_t> hashes{};
+  std::size_t hashes_held = 0;
+  learnt hashed = learnt::unknown; // read, or found not worth reading or not to be trusted
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;
 };
+
+// Adds a name made here to what the undo's view holds of the folder.
+void add_hashed(folder_state& folder, std::string_view name);
 
 // Whether the folder would list `name` as it is made: tried once a run for a
 // name that ends in a blank and once for one that ends in a dot.

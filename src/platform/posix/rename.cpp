@@ -243,7 +243,10 @@ ren_outcome ren(const command& c, folder_state& folder) {
   to_text.assign(to);
   int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
   if (error == EEXIST && from != to) error = rename_case_only(from_text.c_str(), to_text.c_str(), folder);
-  if (error == 0) return {ren_result::done};
+  if (error == 0) {
+    if (folder.hashed == learnt::yes) add_hashed(folder, to);
+    return {ren_result::done};
+  }
   if (error == UNSURE) return {ren_result::unknown};
   if (error > 0) return refused(ren_message(error));
   return {ren_result::failed};

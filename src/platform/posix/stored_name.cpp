@@ -122,6 +122,9 @@ void forget_stored_names(folder_state& folder) {
   folder.inode_of.clear();
   folder.listed.clear();
   folder.listed_known = false;
+  folder.hashes.clear();
+  folder.hashes_held = 0;
+  folder.hashed = learnt::unknown;
 }
 
 // A name as the folder tells it from others: with its ASCII letters folded
