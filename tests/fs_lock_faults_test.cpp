@@ -268,9 +268,10 @@ TEST_F(LockInTheWay, ALockThatShowsAnotherHolderIsNotTrusted) {
   EXPECT_EQ(lock_entries(), -1);
 }
 
-// A run killed (SIGKILL) on entering any call that names a file leaves the
-// lock folder absent or naming its holder, never empty; and the next run
-// renames at once.
+// A run killed (SIGKILL) on entering any call that names a file (its trial
+// folder's too, for a name that ends in a dot) leaves the lock folder absent
+// or naming its holder, never empty; and the next run renames at once and
+// takes away every folder of the run's own that the killed one left.
 TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
   if (!has_strace()) GTEST_SKIP() << "no strace";
   for (const char* volume : {"Neither", "SmbShare"}) {
@@ -279,8 +280,8 @@ TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
     bool ran_through = false;
     for (int at = 1; at < 400 && !ran_through; ++at) {
       SCOPED_TRACE(at);
-      for (const char* name : {"[G] a [x264].mkv", "[G] b [x264].mkv"}) touch(name, name);
-      write_file(io_ / "answers", "y\ny\n");
+      for (const char* name : {"[G] a [x264].mkv", "[G] b [x264].mkv", "[G] d [x264]."}) touch(name, name);
+      write_file(io_ / "answers", "y\ny\ny\n");
       std::fflush(nullptr);
       const pid_t pid = fork();
       if (pid == 0) {
@@ -292,7 +293,7 @@ TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         const std::string inject = "%file:signal=SIGKILL:when=" + std::to_string(at);
         execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=%file", "-e",
-               ("inject=" + inject).c_str(), binary_.c_str(), "*.mkv", static_cast<char*>(nullptr));
+               ("inject=" + inject).c_str(), binary_.c_str(), "*x264*", static_cast<char*>(nullptr));
         _exit(127);
       }
       int status = 0;
@@ -303,9 +304,10 @@ TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
       touch("[G] c [x264].mkv", "c");
       run_options o;
       o.seconds = 10;
-      const outcome r = run({"*.mkv"}, "y\ny\ny\n", o);
+      const outcome r = run({"*x264*"}, "y\ny\ny\ny\n", o);
       EXPECT_EQ(lock_entries(), -1);
-      EXPECT_TRUE(exists("a [G].mkv") && exists("b [G].mkv") && exists("c [G].mkv")) << r.err;
+      EXPECT_TRUE(exists("a [G].mkv") && exists("b [G].mkv") && exists("c [G].mkv") && exists("d [G].")) << r.err;
+      for (const std::string& n : backing_names()) EXPECT_FALSE(n.starts_with(".tagnix-")) << n;
       for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
     }
     EXPECT_TRUE(ran_through);
