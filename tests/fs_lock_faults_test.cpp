@@ -8,53 +8,15 @@
 
 #include <sys/file.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/lock_holder.h"
 #include "platform/messages.h"
-#include "testfs/fixture.h"
+#include "testfs/lock_in_the_way.h"
 #include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
-
-class LockInTheWay : public OnTestFs {
-protected:
-  // The names in the backing folder, those of the lock's and the run's own
-  // folders too.
-  std::vector<std::string> backing_names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(backing_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // What stands in the lock folder, or -1 where there is none.
-  long lock_entries() const {
-    const fs::path lock = backing_ / platform::LOCK_FOLDER;
-    if (!fs::is_directory(lock)) return -1;
-    return std::distance(fs::directory_iterator(lock), fs::directory_iterator());
-  }
-
-  // A holder of this machine whose process is gone.
-  static platform::lock_holder gone_here() {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    platform::lock_holder left;
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    left.machine = host;
-    left.boot = slurp("/proc/sys/kernel/random/boot_id");
-    while (!left.boot.empty() && left.boot.back() == '\n') left.boot.pop_back();
-    struct stat ns;
-    if (stat("/proc/self/ns/pid", &ns) == 0) left.pid_namespace = std::to_string(ns.st_ino);
-    left.pid = gone;
-    left.since = "20261225T231005Z";
-    return left;
-  }
-};
 
 bool has_strace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
@@ -134,62 +96,6 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
     testfs::stop(fs_);
     for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
   }
-}
-
-// What a run of this machine ended by SIGKILL left (its own folder, a lock
-// it took away, a trial folder, each naming it by what is in it or, empty,
-// by its own name) is taken away by the next run that takes the lock, and so
-// is an empty one, or a trial folder, that has stayed a day; what a live
-// process or another machine left lately stays.
-TEST_F(LockInTheWay, WhatAGoneRunLeftIsTakenAway) {
-  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither")));
-  touch("[G] a [x264].mkv", "A");
-  const platform::lock_holder left = gone_here();
-  platform::lock_holder elsewhere = left;
-  elsewhere.machine = "elsewhere";
-  platform::lock_holder live = left;
-  live.pid = getpid();
-  const std::string gone = ".tagnix-" + std::to_string(left.pid) + "-0";
-  const std::string by_gone = gone + platform::own_name_mark(left),
-                    by_live = ".tagnix-" + std::to_string(live.pid) + "-0" + platform::own_name_mark(live),
-                    by_elsewhere = ".tagnix-5-0" + platform::own_name_mark(elsewhere);
-  const std::optional<platform::lock_holder> empty;
-  const struct {
-    std::string name;
-    std::optional<platform::lock_holder> holder; // none: an empty folder
-    bool aged;                                   // a day old and more
-    bool stays;
-  } planted[] = {
-      {gone + ".lock", left, false, false},
-      {gone + ".gone", left, false, false},
-      {gone + ".try.", left, false, false},
-      {gone + ".try ", left, false, false},
-      {".tagnix-1-0.lock", elsewhere, false, true},
-      {".tagnix-2-0.try.", elsewhere, false, true},
-      {".tagnix-2-1.try.", elsewhere, true, false},
-      {".tagnix-3-0.lock", live, false, true},
-      {".tagnix-3-1.lock", live, true, true},
-      // Empty: an earlier version's trial folder, a folder named by a run
-      // that is gone, by a live one, by another machine's.
-      {".tagnix-6-0.try.", empty, false, true},
-      {".tagnix-6-1.try ", empty, true, false},
-      {by_gone + ".try.", empty, false, false},
-      {by_gone + ".lock", empty, false, false},
-      {by_gone + ".gone", empty, false, false},
-      {by_live + ".try.", empty, false, true},
-      {by_live + ".lock", empty, false, true},
-      {by_elsewhere + ".try.", empty, false, true},
-      {by_elsewhere + ".lock", empty, true, false},
-  };
-  for (const auto& p : planted) {
-    fs::create_directories(backing_ / p.name);
-    if (p.holder) fs::create_directory(backing_ / p.name / platform::holder_name(*p.holder));
-    if (p.aged) fs::last_write_time(backing_ / p.name, fs::file_time_type::clock::now() - std::chrono::hours(25));
-  }
-  const outcome r = run({"*.mkv"}, "y\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(exists("a [G].mkv"));
-  for (const auto& p : planted) EXPECT_EQ(fs::exists(backing_ / p.name), p.stays) << p.name;
 }
 
 // A wait for the lock is said before the ren line it holds back, on the
