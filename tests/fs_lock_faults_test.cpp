@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <sys/file.h>
-
 #include <sys/wait.h>
 
 #include "platform/lock_holder.h"
