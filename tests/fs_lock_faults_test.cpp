@@ -7,54 +7,15 @@
 #include <thread>
 
 #include <sys/file.h>
-
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/lock_holder.h"
 #include "platform/messages.h"
-#include "testfs/fixture.h"
+#include "testfs/lock_in_the_way.h"
 #include "testfs/volumes.h"
 
 namespace tagnix::e2e {
 namespace {
-
-class LockInTheWay : public OnTestFs {
-protected:
-  // The names in the backing folder, those of the lock's and the run's own
-  // folders too.
-  std::vector<std::string> backing_names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(backing_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // What stands in the lock folder, or -1 where there is none.
-  long lock_entries() const {
-    const fs::path lock = backing_ / platform::LOCK_FOLDER;
-    if (!fs::is_directory(lock)) return -1;
-    return std::distance(fs::directory_iterator(lock), fs::directory_iterator());
-  }
-
-  // A holder of this machine whose process is gone.
-  static platform::lock_holder gone_here() {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
-    platform::lock_holder left;
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    left.machine = host;
-    left.boot = slurp("/proc/sys/kernel/random/boot_id");
-    while (!left.boot.empty() && left.boot.back() == '\n') left.boot.pop_back();
-    struct stat ns;
-    if (stat("/proc/self/ns/pid", &ns) == 0) left.pid_namespace = std::to_string(ns.st_ino);
-    left.pid = gone;
-    left.since = "20261225T231005Z";
-    return left;
-  }
-};
 
 bool has_strace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
@@ -136,34 +97,6 @@ TEST_F(LockInTheWay, NoneKeepsTheRunWaiting) {
   }
 }
 
-// What a run of this machine ended by SIGKILL left (its own folder, a lock
-// it took away, a trial folder, each naming it) is taken away by the next run
-// that takes the lock; what a live process or another machine left stays.
-TEST_F(LockInTheWay, WhatAGoneRunLeftIsTakenAway) {
-  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither")));
-  touch("[G] a [x264].mkv", "A");
-  const platform::lock_holder left = gone_here();
-  platform::lock_holder elsewhere = left;
-  elsewhere.machine = "elsewhere";
-  platform::lock_holder live = left;
-  live.pid = getpid();
-  const std::string gone = ".tagnix-" + std::to_string(left.pid) + "-0";
-  const struct {
-    std::string name;
-    platform::lock_holder holder;
-    bool stays;
-  } planted[] = {
-      {gone + ".lock", left, false},    {gone + ".gone", left, false},         {gone + ".try.", left, false},
-      {gone + ".try ", left, false},    {".tagnix-1-0.lock", elsewhere, true}, {".tagnix-2-0.try.", elsewhere, true},
-      {".tagnix-3-0.lock", live, true},
-  };
-  for (const auto& p : planted) fs::create_directories(backing_ / p.name / platform::holder_name(p.holder));
-  const outcome r = run({"*.mkv"}, "y\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(exists("a [G].mkv"));
-  for (const auto& p : planted) EXPECT_EQ(fs::exists(backing_ / p.name), p.stays) << p.name;
-}
-
 // A wait for the lock is said before the ren line it holds back, on the
 // folder's first rename by the check as on a later one: never between a ren
 // line and its outcome, where a log's reader would take the message for it.
@@ -240,9 +173,10 @@ TEST_F(LockInTheWay, ALockThatShowsAnotherHolderIsNotTrusted) {
   EXPECT_EQ(lock_entries(), -1);
 }
 
-// A run killed (SIGKILL) on entering any call that names a file leaves the
-// lock folder absent or naming its holder, never empty; and the next run
-// renames at once.
+// A run killed (SIGKILL) on entering any call that names a file (its trial
+// folder's too, for a name that ends in a dot) leaves the lock folder absent
+// or naming its holder, never empty; and the next run renames at once and
+// takes away every folder of the run's own that the killed one left.
 TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
   if (!has_strace()) GTEST_SKIP() << "no strace";
   for (const char* volume : {"Neither", "SmbShare"}) {
@@ -251,8 +185,8 @@ TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
     bool ran_through = false;
     for (int at = 1; at < 400 && !ran_through; ++at) {
       SCOPED_TRACE(at);
-      for (const char* name : {"[G] a [x264].mkv", "[G] b [x264].mkv"}) touch(name, name);
-      write_file(io_ / "answers", "y\ny\n");
+      for (const char* name : {"[G] a [x264].mkv", "[G] b [x264].mkv", "[G] d [x264]."}) touch(name, name);
+      write_file(io_ / "answers", "y\ny\ny\n");
       std::fflush(nullptr);
       const pid_t pid = fork();
       if (pid == 0) {
@@ -264,7 +198,7 @@ TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         const std::string inject = "%file:signal=SIGKILL:when=" + std::to_string(at);
         execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=%file", "-e",
-               ("inject=" + inject).c_str(), binary_.c_str(), "*.mkv", static_cast<char*>(nullptr));
+               ("inject=" + inject).c_str(), binary_.c_str(), "*x264*", static_cast<char*>(nullptr));
         _exit(127);
       }
       int status = 0;
@@ -275,9 +209,10 @@ TEST_F(LockInTheWay, AKillAtAnyPointLeavesNoEmptyLock) {
       touch("[G] c [x264].mkv", "c");
       run_options o;
       o.seconds = 10;
-      const outcome r = run({"*.mkv"}, "y\ny\ny\n", o);
+      const outcome r = run({"*x264*"}, "y\ny\ny\ny\n", o);
       EXPECT_EQ(lock_entries(), -1);
-      EXPECT_TRUE(exists("a [G].mkv") && exists("b [G].mkv") && exists("c [G].mkv")) << r.err;
+      EXPECT_TRUE(exists("a [G].mkv") && exists("b [G].mkv") && exists("c [G].mkv") && exists("d [G].")) << r.err;
+      for (const std::string& n : backing_names()) EXPECT_FALSE(n.starts_with(".tagnix-")) << n;
       for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
     }
     EXPECT_TRUE(ran_through);

@@ -47,6 +47,34 @@ TEST_F(OnTestFs, RefusesANameThatTheFolderWouldNotList) {
   }
 }
 
+// Where a trial folder cannot be removed (EACCES), one stays, but it is the
+// folder's last: the run that left it makes none for the other last
+// character, and a later run that cannot remove it makes none either. The
+// renames go on.
+TEST_F(OnTestFs, AFolderThatKeepsATrialFolderGetsNoOther) {
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("ExclusiveRename")));
+  touch("[G] a [x264] ", "A");
+  touch("[G] b [x264].", "B");
+  const outcome logged = run({"*x264*"}, "y\ny\n");
+  ASSERT_EQ(entries(), (std::vector<std::string>{"a [G]", "b [G]."}));
+  write_file(io_ / "tagnix.log", logged.out);
+  testfs::stop(fs_);
+  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("ExclusiveRename", {"--refuse-rmdir-trial"})));
+  const auto trials = [this] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(backing_))
+      n += e.path().filename().string().find(".try") != std::string::npos;
+    return n;
+  };
+  // Back to a name that ends in a blank and one that ends in a dot.
+  run({(io_ / "tagnix.log").string()}, "y\ny\n", {.binary = TAGNIX_UNDO_BINARY});
+  EXPECT_TRUE(exists("[G] a [x264] ") && exists("[G] b [x264]."));
+  EXPECT_EQ(trials(), 1u);
+  run({"*x264*"}, "y\ny\n");
+  EXPECT_TRUE(exists("a [G]") && exists("b [G]."));
+  EXPECT_EQ(trials(), 1u);
+}
+
 // A name that the share's client hides from a lookup but lists is taken:
 // the rename by the check does not replace it.
 TEST_F(OnTestFs, NeverRenamesOntoANameThatALookupCannotSee) {

@@ -115,6 +115,42 @@ TEST(LockHolder, OnlyALockOfThisMachineWhoseProcessIsGoneIsTakenOver) {
   EXPECT_FALSE(left_by_gone_process(holder("here", "", 42, 400), no_boot, std::nullopt));
 }
 
+// A folder of the run's own kind names its run in its own name, so that an
+// empty one is judged too: only a run of the same machine, boot and PID
+// namespace reads it back, and a long host name does not lengthen it.
+TEST(LockHolder, AnOwnFoldersNameNamesItsRunOnItsMachineAlone) {
+  const lock_holder self = holder("here", BOOT, 100, 500);
+  const std::string mark = own_name_mark(holder("here", BOOT, 42, 400));
+  const struct {
+    std::string name;
+    bool names_run;
+  } cases[] = {
+      {".tagnix-42-0" + mark + ".try.", true},
+      {".tagnix-42-3" + mark + ".try ", true},
+      {".tagnix-42-0" + mark + ".lock", true},
+      {".tagnix-42-0" + mark + ".gone", true},
+      {".tagnix-42-0" + own_name_mark(holder("there", BOOT, 42, 400)) + ".try.", false},
+      {".tagnix-42-0" + own_name_mark(holder("here", "another boot", 42, 400)) + ".lock", false},
+      {".tagnix-42-0" + own_name_mark(holder("here", BOOT, 42, 400, "4026532000")) + ".lock", false},
+      {".tagnix-42-0.try.", false}, // an earlier version's
+      {".tagnix-42-0" + mark + ".ren", false},
+      {".tagnix-x-0" + mark + ".lock", false},
+      {".tagnix-42-0-400-" + std::string(16, '0') + ".lock", false},
+      {".tagnix-42-0" + mark + "-1.lock", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<lock_holder> read = read_own_name(c.name, self);
+    ASSERT_EQ(read.has_value(), c.names_run);
+    if (!read) continue;
+    EXPECT_EQ(read->pid, 42);
+    EXPECT_EQ(read->process_start, 400u);
+    EXPECT_TRUE(left_by_gone_process(*read, self, std::nullopt));
+    EXPECT_FALSE(left_by_gone_process(*read, self, 400));
+  }
+  EXPECT_EQ(own_name_mark(holder(std::string(255, 'm'), BOOT, 42, 400)).size(), mark.size());
+}
+
 // Every message the lock says is one that the undo's log reader looks past,
 // whatever the holder or the reason in it; a ren line or a refusal is none.
 TEST(LockHolder, EveryLockMessageIsKnownAsOne) {

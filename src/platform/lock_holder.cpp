@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 namespace tagnix::platform {
@@ -38,7 +39,51 @@ std::string who(const lock_holder& held) {
   return text;
 }
 
+// FNV-1a over the fields that tell a machine's boot and namespace apart,
+// each ended by a byte that no field holds.
+std::string machine_mark(const lock_holder& run) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const std::string* field : {&run.machine, &run.boot, &run.pid_namespace}) {
+    for (const char c : *field) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    hash = (hash ^ 0xffU) * 1099511628211ULL;
+  }
+  char hex[16];
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 0xfU];
+  return std::string(hex, sizeof hex);
+}
+
 } // namespace
+
+std::string own_name_mark(const lock_holder& run) {
+  return "-" + std::to_string(run.process_start) + "-" + machine_mark(run);
+}
+
+std::optional<lock_holder> read_own_name(std::string_view name, const lock_holder& self) {
+  constexpr std::string_view OWN = ".tagnix-";
+  if (!name.starts_with(OWN)) return std::nullopt;
+  if (name.ends_with(".lock") || name.ends_with(".gone"))
+    name.remove_suffix(5);
+  else if (name.size() > 5 && name.substr(name.size() - 5, 4) == ".try")
+    name.remove_suffix(5);
+  else
+    return std::nullopt;
+  name.remove_prefix(OWN.size());
+  // PID-N-START-MARK
+  std::string_view fields[4];
+  for (std::string_view& field : fields) {
+    const std::size_t end = name.find('-');
+    field = name.substr(0, end);
+    name.remove_prefix(end == std::string_view::npos ? name.size() : end + 1);
+  }
+  lock_holder held;
+  if (!name.empty() || fields[3] != machine_mark(self) || !number_of(fields[0], held.pid) || held.pid <= 0 ||
+      !digits(fields[1]) || fields[1].empty() || !number_of(fields[2], held.process_start))
+    return std::nullopt;
+  held.machine = self.machine;
+  held.boot = self.boot;
+  held.pid_namespace = self.pid_namespace;
+  return held;
+}
 
 std::string holder_name(const lock_holder& holder) {
   return "holder_pid-" + std::to_string(holder.pid) + "_start-" + std::to_string(holder.process_start) + "_boot-" +

@@ -29,6 +29,17 @@ struct lock_holder {
 std::string holder_name(const lock_holder& holder);
 std::optional<lock_holder> read_holder(std::string_view name);
 
+// A folder of the run's own kind (`.tagnix-PID-N` and then `.lock`, `.gone`,
+// or `.try` and a last character) names its run from the instant it is made,
+// empty too, by what comes between: `-START-MARK`, the process start and a
+// digest of the machine, boot and PID namespace, in few bytes, which only a
+// run of the same machine, boot and namespace matches. own_name_mark gives
+// it; read_own_name reads the run that `name` names, taken as being on
+// `self`'s machine, or none where it names no run of `self`'s machine (an
+// earlier version's name names none).
+std::string own_name_mark(const lock_holder& run);
+std::optional<lock_holder> read_own_name(std::string_view name, const lock_holder& self);
+
 // Whether `held` is on this run's machine (`self`) in its present boot and
 // in the same PID namespace, so that its process id means the same process:
 // a holder from another namespace, or one that does not name its own, counts

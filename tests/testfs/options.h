@@ -17,6 +17,8 @@
 //   --refuse-rename-from=P  a rename of a name that begins with P is EACCES
 //   --refuse-rmdir=P  an rmdir of a folder whose name begins with P is EACCES
 //                     (a folder in another user's folder)
+//   --refuse-rmdir-trial  the same for a folder whose name ends in .try and a
+//                     character (the program's trial folder)
 //   --refuse-unlink   every unlink is EACCES
 //   --term-after-link SIGTERM to the caller of every hard link, once it is made
 //   --term-after-rename-to=P  the same after a rename to a name that begins with P
@@ -81,6 +83,7 @@ struct options {
   std::string refuse_rename_from;
   std::string refuse_rmdir;
   bool refuse_unlink = false;
+  bool refuse_rmdir_trial = false;
   bool term_after_link = false;
   std::string term_after_rename_to;
   bool inode_per_path = false;
@@ -117,6 +120,7 @@ inline std::vector<char*> parse(int argc, char** argv, options& o) {
                                                            {"--smb-rename", &options::smb_rename},
                                                            {"--fold-case", &options::fold_case},
                                                            {"--refuse-unlink", &options::refuse_unlink},
+                                                           {"--refuse-rmdir-trial", &options::refuse_rmdir_trial},
                                                            {"--term-after-link", &options::term_after_link},
                                                            {"--inode-per-path", &options::inode_per_path},
                                                            {"--inode-per-spelling", &options::inode_per_spelling},

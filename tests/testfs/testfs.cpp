@@ -193,6 +193,9 @@ int fs_mkdir(const char* path, mode_t mode) {
 int fs_rmdir(const char* path) {
   if (is_busy_lock(opt(), path)) return -EBUSY;
   if (!opt().refuse_rmdir.empty() && base_of(path).starts_with(opt().refuse_rmdir)) return -EACCES;
+  if (const std::string base = base_of(path);
+      opt().refuse_rmdir_trial && base.size() > 4 && base.substr(base.size() - 5, 4) == ".try")
+    return -EACCES;
   return result(unlinkat(opt().root, backing(path).c_str(), AT_REMOVEDIR));
 }
 

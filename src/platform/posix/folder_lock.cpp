@@ -55,7 +55,10 @@ bool wait_for_advisory_lock(folder_state& folder) {
 int make_own(folder_state& folder) {
   if (folder.own_lock) return 0;
   const signals_held signals; // never made unknown to the handler
-  const int error = folder.own_lock.make_own(made_kind::folder, "tagnix", ".lock", [](const char* path) {
+  // Named by its run in its own name too: a run killed before its holder is
+  // made leaves a folder that the next run can judge.
+  const std::string suffix = own_name_mark(this_run()) + ".lock";
+  const int error = folder.own_lock.make_own(made_kind::folder, "tagnix", suffix, [](const char* path) {
     const int e = make_folder(path);
     // An EIO mkdir may have made it: the next try then goes to the next name.
     if (e == EIO) rmdir(path);

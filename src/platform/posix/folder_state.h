@@ -50,6 +50,9 @@ struct folder_state {
   bool cleared = false;             // whether what a gone process of this machine left here was taken away
   bool asked_mount = false;         // whether the mount lets the lock folder keep other mounts out
   learnt removal = learnt::unknown; // whether the folder lets an entry of it be removed
+  // A trial folder here, the run's own or one left, could not be removed:
+  // no more are made.
+  bool trial_stays = false;
   // Whether the folder lists a name that ends in a blank, or a dot, as made.
   learnt shows_final_blank = learnt::unknown, shows_final_dot = learnt::unknown;
   // The names the folder listed, ASCII letters folded, for the renames by the

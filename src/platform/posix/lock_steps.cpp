@@ -38,7 +38,7 @@ int take_away(const std::string& holder) {
   int error;
   {
     const signals_held signals;
-    error = gone.make_own(made_kind::folder, "tagnix", ".gone",
+    error = gone.make_own(made_kind::folder, "tagnix", own_name_mark(this_run()) + ".gone",
                           [](const char* path) { return rename_if_free(LOCK_FOLDER, path); });
   }
   if (error != 0) return error;
@@ -58,6 +58,23 @@ int take_away(const std::string& holder) {
   const char* why = left == ENOTDIR || left == ENOTEMPTY ? "It holds what no tagnix made." : ren_message(left);
   if (left != 0 && left != ENOENT) say(left_over_message(path, why).c_str());
   return 0;
+}
+
+bool is_trial(std::string_view name) { return name.size() > 5 && name.substr(name.size() - 5, 4) == ".try"; }
+
+// A folder of the run's own kind is empty for milliseconds, and a trial
+// folder stays no longer than that: one that has stayed so for a day was
+// left by a run that ended, of whichever machine (one of another machine
+// cannot be asked whether it runs). A day, not less: a share's server and
+// this machine may disagree on the time by hours (a clock kept in local
+// time).
+constexpr std::time_t LEFT_AFTER_SECONDS = 24 * 60 * 60;
+
+bool aged(const char* path) {
+  struct stat st;
+  const std::time_t now = std::time(nullptr);
+  return fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_mtime <= now &&
+         now - st.st_mtime > LEFT_AFTER_SECONDS;
 }
 
 } // namespace
@@ -136,18 +153,22 @@ void clear_left_by_gone(folder_state& folder) {
     if (!d) return;
     while (const dirent* e = readdir(d.get())) {
       const std::string_view n = e->d_name;
-      if (n.starts_with(".tagnix-") &&
-          (n.ends_with(".lock") || n.ends_with(".gone") || n.substr(0, n.size() - 1).ends_with(".try")))
+      if (n.starts_with(".tagnix-") && (n.ends_with(".lock") || n.ends_with(".gone") || is_trial(n)))
         left.emplace_back(n);
     }
   }
   for (const std::string& name : left) {
     bool is_folder = false;
     const std::vector<std::string> holders = holders_in(name.c_str(), is_folder);
-    if (holders.size() != 1) continue;
-    const std::optional<lock_holder> held = read_holder(holders[0]);
-    if (!held || !left_by_gone_process(*held, this_run(), running_start(held->pid))) continue;
-    if (rmdir(in(name.c_str(), holders[0]).c_str()) == 0) rmdir(name.c_str());
+    if (!is_folder || holders.size() > 1) continue;
+    // An empty one by its own name, which an earlier version's does not tell.
+    const std::optional<lock_holder> held = holders.empty() ? read_own_name(name, this_run()) : read_holder(holders[0]);
+    const bool gone = held && left_by_gone_process(*held, this_run(), running_start(held->pid));
+    if (!gone && !(aged(name.c_str()) && (holders.empty() || (held && is_trial(name))))) continue;
+    int error = holders.empty() || rmdir(in(name.c_str(), holders[0]).c_str()) == 0 ? 0 : errno;
+    if (error == 0 && rmdir(name.c_str()) != 0) error = errno;
+    // Another run took it meanwhile, or put something in it.
+    if (is_trial(name) && error != 0 && error != ENOENT && error != ENOTEMPTY) folder.trial_stays = true;
   }
 }
 

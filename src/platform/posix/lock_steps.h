@@ -54,7 +54,9 @@ int take_over_empty(folder_state& folder, int& polls);
 
 // Takes away the folders of the run's own kind (a lock's, a taken-away
 // lock's, a trial folder) that a process of this machine left when it was
-// ended by SIGKILL or a crash, as their holder tells: once a run and folder.
+// ended by SIGKILL or a crash, as their holder or, empty, their own name
+// tells, and those left long ago by any run: once a run and folder. Where
+// the removal of a trial folder is refused, the folder gets no more of them.
 void clear_left_by_gone(folder_state& folder);
 
 // The type of the mount that the current folder is on, as Linux names it

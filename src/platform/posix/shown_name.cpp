@@ -32,24 +32,22 @@ bool listed(std::string_view name) {
 // by mkdir, looked for in a listing of the folder and removed. A folder, not
 // a file: a remote mount without a cache (rclone) uploads a new file after
 // its close, so that a file removed at once comes back, while a mkdir and an
-// rmdir are done when they return. Where it cannot be made, or where the
-// folder would keep it, the rename itself says why.
+// rmdir are done when they return. Its name names its run from the instant
+// the one mkdir makes it, so that the next run of this machine takes it away
+// where this one is ended before it can. Where it cannot be made, where the
+// folder would keep it, or where a trial folder could not be removed there
+// (so that each trial would leave one more), the rename itself says why.
 bool try_shown(char last, folder_state& folder) {
-  if (keeps_what_is_made(folder)) return true;
+  if (keeps_what_is_made(folder) || folder.trial_stays) return true;
   const signals_held signals;
   made_name trial;
-  const char suffix[] = {'.', 't', 'r', 'y', last};
-  if (trial.make_own(made_kind::folder, "tagnix", std::string_view(suffix, sizeof suffix),
+  const std::string suffix = own_name_mark(this_run()) + ".try" + last;
+  if (trial.make_own(made_kind::folder, "tagnix", suffix,
                      [](const char* path) { return mkdir(path, 0700) == 0 ? 0 : errno; }) != 0)
     return true;
-  // Named as a lock's holder is, so that the next run of this machine takes
-  // it away where this one is ended before it can.
-  made_name holder;
-  holder.make_at(made_kind::folder, std::string(trial.path()) + "/" + this_run_now(),
-                 [](const char* path) { return mkdir(path, 0700) == 0 ? 0 : errno; });
   const bool shown = listed(trial.path());
-  holder.remove();
-  trial.remove();
+  const int error = trial.remove();
+  if (error != 0 && error != ENOENT) folder.trial_stays = true;
   return shown;
 }
 
