@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/dir_match.h"
+#include "platform/posix/lock_steps.h"
 #include "platform/posix/posix.h"
 #include "platform/posix/sort_names.h"
 #include "platform/posix/stored_name.h"
@@ -89,7 +90,8 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
     return;
   }
   DIR* d = folder.get();
-  const name_source source{[d, &keep, &out](std::string_view& name) {
+  bool saw_own = false;
+  const name_source source{[d, &keep, &out, &saw_own](std::string_view& name) {
                              for (;;) {
                                errno = 0;
                                const dirent* e = readdir(d);
@@ -97,6 +99,7 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
                                  if (errno != 0 && out.error == 0) out.error = errno;
                                  return false;
                                }
+                               if (e->d_name[0] == '.' && lock_steps::is_own_leftover(e->d_name)) saw_own = true;
                                if (is_dot_entry(e->d_name)) continue;
                                name = e->d_name;
                                if (carried_whole(name) && keep(name)) return true;
@@ -105,6 +108,9 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
                            [d] { rewinddir(d); }};
   const int error = sort_names(source, [&out](std::string_view name) { put_line(out, name); });
   if (error != 0 && out.error == 0) out.error = error;
+  // The current folder read whole tells the lock whether a run left a folder
+  // of its own here, which it would otherwise read the folder again to find.
+  if (path[0] == '.' && path[1] == '\0' && out.error == 0) out.folder.leftovers = saw_own ? learnt::yes : learnt::no;
 }
 
 // What dir lists for one word: the entry of that exact name (one fstatat, no

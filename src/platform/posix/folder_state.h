@@ -47,9 +47,10 @@ struct folder_state {
   // The file system loses a folder's contents when it renames it (fusefat):
   // the lock folder is made in place, and named after.
   bool lock_in_place = false;
-  bool cleared = false;             // whether what a gone process of this machine left here was taken away
-  bool asked_mount = false;         // whether the mount lets the lock folder keep other mounts out
-  learnt removal = learnt::unknown; // whether the folder lets an entry of it be removed
+  bool cleared = false;               // whether what a gone process of this machine left here was taken away
+  learnt leftovers = learnt::unknown; // whether a listing of the whole folder saw what a run may leave (.tagnix-*)
+  bool asked_mount = false;           // whether the mount lets the lock folder keep other mounts out
+  learnt removal = learnt::unknown;   // whether the folder lets an entry of it be removed
   // A trial folder here, the run's own or one left, could not be removed:
   // no more are made.
   bool trial_stays = false;

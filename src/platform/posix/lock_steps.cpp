@@ -62,6 +62,14 @@ int take_away(const std::string& holder) {
 
 bool is_trial(std::string_view name) { return name.size() > 5 && name.substr(name.size() - 5, 4) == ".try"; }
 
+} // namespace
+
+bool is_own_leftover(std::string_view name) {
+  return name.starts_with(".tagnix-") && (name.ends_with(".lock") || name.ends_with(".gone") || is_trial(name));
+}
+
+namespace {
+
 // A folder of the run's own kind is empty for milliseconds, and a trial
 // folder stays no longer than that: one that has stayed so for a day was
 // left by a run that ended, of whichever machine (one of another machine
@@ -147,14 +155,14 @@ int take_over_empty(folder_state& folder, int& polls) {
 void clear_left_by_gone(folder_state& folder) {
   if (folder.cleared) return;
   folder.cleared = true;
+  if (folder.leftovers == learnt::no) return;
   std::vector<std::string> left;
   {
     const owned_dir d(opendir("."));
     if (!d) return;
     while (const dirent* e = readdir(d.get())) {
       const std::string_view n = e->d_name;
-      if (n.starts_with(".tagnix-") && (n.ends_with(".lock") || n.ends_with(".gone") || is_trial(n)))
-        left.emplace_back(n);
+      if (is_own_leftover(n)) left.emplace_back(n);
     }
   }
   for (const std::string& name : left) {

@@ -59,6 +59,9 @@ int take_over_empty(folder_state& folder, int& polls);
 // the removal of a trial folder is refused, the folder gets no more of them.
 void clear_left_by_gone(folder_state& folder);
 
+// A name of a folder of a run's own kind, which a run may leave behind.
+bool is_own_leftover(std::string_view name);
+
 // The type of the mount that the current folder is on, as Linux names it
 // (fuse.rclone), or empty.
 std::string mount_type();
