@@ -55,7 +55,8 @@ std::string machine_mark(const lock_holder& run) {
 } // namespace
 
 std::string own_name_mark(const lock_holder& run) {
-  return "-" + std::to_string(run.process_start) + "-" + machine_mark(run);
+  std::string mark = "-";
+  return mark.append(std::to_string(run.process_start)).append("-").append(machine_mark(run));
 }
 
 std::optional<lock_holder> read_own_name(std::string_view name, const lock_holder& self) {
