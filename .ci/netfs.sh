@@ -94,14 +94,18 @@ start_rclone() {
 }
 # Two mounts of one pool: over two folders with mergerfs's own create policy
 # (epmfs, which keeps to the branches that hold the folder), or over three
-# with one that does not, rand on both mounts.
+# with one that does not: rand on both mounts, or mfs on one and epmfs on the
+# other.
 start_mergerfs() {
-  local policy=epmfs branches=$work/$1-branch1:$work/$1-branch2
-  [ "$1" = mergerfs-rand ] && policy=rand branches+=:$work/$1-branch3
+  local policy1=epmfs policy2=epmfs branches=$work/$1-branch1:$work/$1-branch2
+  case $1 in
+  mergerfs-rand) policy1=rand policy2=rand branches+=:$work/$1-branch3 ;;
+  mergerfs-mix) policy1=mfs branches+=:$work/$1-branch3 ;;
+  esac
   # shellcheck disable=SC2086 # one folder a word
   mkdir -p ${branches//:/ }
-  mount_fuse "$work/$1-pool1" "$1-1" mergerfs -f -o "allow_other,category.create=$policy" "$branches" "$work/$1-pool1"
-  mount_fuse "$work/$1-pool2" "$1-2" mergerfs -f -o "allow_other,category.create=$policy" "$branches" "$work/$1-pool2"
+  mount_fuse "$work/$1-pool1" "$1-1" mergerfs -f -o "allow_other,category.create=$policy1" "$branches" "$work/$1-pool1"
+  mount_fuse "$work/$1-pool2" "$1-2" mergerfs -f -o "allow_other,category.create=$policy2" "$branches" "$work/$1-pool2"
   at=$work/$1-pool1 at2=$work/$1-pool2
 }
 start_bindfs() {
