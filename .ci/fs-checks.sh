@@ -171,6 +171,46 @@ check_two_runs() {
     { echo "not every new name taken once:" && grep -v -e '^rename' -e '^ren ' -e '^$' -e ' -> ' "$work"/[ab].out | sort | uniq -c | head -5; return 1; }
 }
 
+# Two runs at once through the two clients, each answer given only as its
+# run waits for it: at every answer a run gives the lock back and writes its
+# lookup listing, so both contend for the lock and the listing's name all
+# through. No file lost or doubled, and no lookup fails.
+check_answered_runs() {
+  local d=$1 d2=$2 i before now failed
+  for i in $(seq -w 0 199); do printf "x$i" >"$d/q$i [x264].mkv" && printf "a$i" >"$d/q$i [AAC].mkv"; done
+  before=$(contents "$d")
+  (cd "$d" && one_by_one 200 | "$tagnix" "*x264].mkv" >"$work/a.out" 2>&1) &
+  (cd "$d2" && one_by_one 200 | "$tagnix" "*AAC].mkv" >"$work/b.out" 2>&1) &
+  wait
+  failed=$(cat "$work"/[ab].out | grep -c '(could not open tagnix.tmp)')
+  [ "$failed" -eq 0 ] || { echo "$failed of 400 lookups could not open tagnix.tmp"; return 1; }
+  [ "$(names "$d" '.tagnix*')" -eq 0 ] || { echo "names of their own left: $(cd "$d" && echo .tagnix*)"; return 1; }
+  now=$(contents "$d")
+  [ "$now" = "$before" ] || {
+    echo "$(comm -23 <(echo "$before") <(echo "$now") | wc -l) of 400 files lost, $(comm -13 <(echo "$before") <(echo "$now") | wc -l) more"
+    return 1
+  }
+  [ "$(names "$d" 'q[0-9][0-9][0-9].mkv')" -eq 200 ] ||
+    { echo "not every new name taken once:" && grep -v -e '^rename' -e '^ren ' -e '^$' -e ' -> ' "$work"/[ab].out | sort | uniq -c | head -5; return 1; }
+}
+# The lookup listing removed through the second client, which the first
+# still knows by its entry cache (a mergerfs mount answers ENOENT to every
+# open of it until the cache expires, as it does where another mount's
+# rename took the name off every branch): the next lookup works.
+check_listing_gone() {
+  local d=$1 d2=$2 out
+  printf A >"$d/[$G] a [x264].mkv"
+  (cd "$d" && echo n | "$tagnix" "[$G] a [x264].mkv" >/dev/null 2>&1)
+  rm "$d2/tagnix.tmp"
+  out=$(cd "$d" && echo n | "$tagnix" "[$G] a [x264].mkv" 2>&1 | said_but_note)
+  [ "$out" = "$(printf '\n[%s] a [x264].mkv -> a [%s].mkv\nrename (y, default = n):  ' "$G" "$G")" ] ||
+    { echo "said: $out"; return 1; }
+}
+
+# one_by_one N: N answers y, each written on its own after a pause, as a
+# person gives them.
+one_by_one() { for _ in $(seq "$1"); do echo y || return 0; sleep 0.002; done; }
+
 check_undo() {
   local d=$1 i before
   for i in $(seq 20); do printf "$i" >"$d/[$G] $i [x264].mkv"; done

@@ -92,11 +92,21 @@ start_rclone() {
     --vfs-cache-mode "$mode" --cache-dir "$work/rclone-cache-$mode"
   at=$work/$1
 }
+# Two mounts of one pool: over two folders with mergerfs's own create policy
+# (epmfs, which keeps to the branches that hold the folder), or over three
+# with one that does not: rand on both mounts, or mfs on one and epmfs on the
+# other.
 start_mergerfs() {
-  mkdir -p "$work/branch1" "$work/branch2"
-  mount_fuse "$work/pool1" mergerfs1 mergerfs -f -o allow_other "$work/branch1:$work/branch2" "$work/pool1"
-  mount_fuse "$work/pool2" mergerfs2 mergerfs -f -o allow_other "$work/branch1:$work/branch2" "$work/pool2"
-  at=$work/pool1 at2=$work/pool2
+  local policy1=epmfs policy2=epmfs branches=$work/$1-branch1:$work/$1-branch2
+  case $1 in
+  mergerfs-rand) policy1=rand policy2=rand branches+=:$work/$1-branch3 ;;
+  mergerfs-mix) policy1=mfs branches+=:$work/$1-branch3 ;;
+  esac
+  # shellcheck disable=SC2086 # one folder a word
+  mkdir -p ${branches//:/ }
+  mount_fuse "$work/$1-pool1" "$1-1" mergerfs -f -o "allow_other,category.create=$policy1" "$branches" "$work/$1-pool1"
+  mount_fuse "$work/$1-pool2" "$1-2" mergerfs -f -o "allow_other,category.create=$policy2" "$branches" "$work/$1-pool2"
+  at=$work/$1-pool1 at2=$work/$1-pool2
 }
 start_bindfs() {
   mkdir -p "$work/bind-source"
@@ -107,6 +117,11 @@ start_bindfs() {
 start_local() { mkdir -p "$work/local" && at=$work/local; }
 
 checks=(corpus collision long_name blank_dot other_case two_runs lock_note)
+# A mergerfs mount's rename takes the new name off the branches where the
+# other mount's went, and a name that the other mount removed is still known
+# to the first for a while: two runs that answer one at a time keep both at
+# it.
+more_checks() { [[ $1 != mergerfs* ]] || echo listing_gone answered_runs; }
 
 for s in "${all[@]}"; do
   started=$(date +%s%N)
@@ -122,7 +137,8 @@ for s in "${all[@]}"; do
     failures=$((failures + 1))
     continue
   fi
-  run_checks "$s" "$at" "$at2" "${NETFS_EACH:-}" "${checks[@]}"
+  # shellcheck disable=SC2046 # one check a word
+  run_checks "$s" "$at" "$at2" "${NETFS_EACH:-}" "${checks[@]}" $(more_checks "$s")
   echo "     $s ($(field "$s" way); $(field "$s" guarantee)): $((($(date +%s%N) - started) / 1000000)) ms"
 done
 

@@ -23,6 +23,7 @@ inline const std::string TOO_LONG = "The filename or extension is too long.\n";
 inline const std::string SYNTAX = "The syntax of the command is incorrect.\n";
 inline const std::string NO_MEMORY = "Not enough memory resources are available to process this command.\n";
 inline const std::string CANNOT_OPEN = "The system cannot open the file.\n";
+inline const std::string NO_PATH = "The system cannot find the path specified.\n";
 inline const std::string DEVICE_ERROR = "The request could not be performed because of an I/O device error.\n";
 // A rename of more than one step that could not be undone: where the file is.
 inline std::string under_both_names(const std::string& from, const std::string& to) {

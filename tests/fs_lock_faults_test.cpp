@@ -136,41 +136,50 @@ TEST_F(LockInTheWay, AWaitIsSaidBeforeTheRenLine) {
 }
 
 // A union of branches (mergerfs) whose lock folder shows another run's
-// holder beside this one's: the run does not trust it, gives it back and
-// waits, saying for whom, until it is ended.
+// holder beside this one's: the run does not trust it, takes its own holder
+// out and waits, saying for whom, until it is ended. It never renames that
+// lock away, which on a union would take the other run's holder along:
+// where such a rename is refused, it still waits, and renames nothing.
 TEST_F(LockInTheWay, ALockThatShowsAnotherHolderIsNotTrusted) {
   platform::lock_holder other;
   other.machine = "elsewhere";
   other.pid = 4242;
-  ASSERT_NO_FATAL_FAILURE(mount(testfs::options_of("Neither", {"--lock-shows=" + platform::holder_name(other)})));
-  touch("[G] a [x264].mkv", "A");
-  write_file(io_ / "answers", "y\n");
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(open((io_ / "answers").c_str(), O_RDONLY), 0);
-    dup2(open("/dev/null", O_WRONLY), 1);
-    dup2(open((io_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    if (chdir(work_.c_str()) != 0) _exit(126);
-    execl(binary_.c_str(), binary_.c_str(), "*.mkv", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   const std::string waiting =
       "Waiting for the folder's lock .tagnix.lock, held by process 4242 on elsewhere. If that "
       "process no longer runs, remove the folder .tagnix.lock by hand.\n";
-  std::string said;
-  for (int waited = 0; waited < 500 && said.find(waiting) == std::string::npos; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::error_code none;
-    if (fs::exists(io_ / "err", none)) said = slurp(io_ / "err");
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--refuse-rename-from=.tagnix.lock"}}) {
+    SCOPED_TRACE(more.empty() ? "" : more[0]);
+    std::vector<std::string> options = testfs::options_of("Neither", {"--lock-shows=" + platform::holder_name(other)});
+    options.insert(options.end(), more.begin(), more.end());
+    ASSERT_NO_FATAL_FAILURE(mount(options));
+    touch("[G] a [x264].mkv", "A");
+    write_file(io_ / "answers", "y\n");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open((io_ / "answers").c_str(), O_RDONLY), 0);
+      dup2(open("/dev/null", O_WRONLY), 1);
+      dup2(open((io_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      if (chdir(work_.c_str()) != 0) _exit(126);
+      execl(binary_.c_str(), binary_.c_str(), "*.mkv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string said;
+    for (int waited = 0; waited < 500 && said.find(waiting) == std::string::npos; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::error_code none;
+      if (fs::exists(io_ / "err", none)) said = slurp(io_ / "err");
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(said, waiting);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[G] a [x264].mkv", "A"}}));
+    EXPECT_EQ(lock_entries(), -1);
+    testfs::stop(fs_);
+    for (const auto& e : fs::directory_iterator(backing_)) fs::remove_all(e.path());
   }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(said, waiting);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"[G] a [x264].mkv", "A"}}));
-  EXPECT_EQ(lock_entries(), -1);
 }
 
 // A run killed (SIGKILL) on entering any call that names a file (its trial

@@ -159,21 +159,23 @@ TEST_F(OnTestFs, SaysWhenAListingsNameIsOverTheFoldersLimit) {
 
 // A FUSE file system that answers ENOENT to the listing's open now and then,
 // as ntfs-3g does while another process renames over the name: the open is
-// tried again, a bounded number of times.
+// tried again, a bounded number of times. One that answers so to every open
+// of the name while the folder is there, as a mergerfs mount does while its
+// entry cache holds a name that another mount's rename took off every branch:
+// the run's new file makes the name as it replaces it.
 TEST_F(OnTestFs, OpensAListingAgainAfterENOENT) {
-  const struct {
-    const char* refusals;
-    bool located;
-  } cases[] = {{"3", true}, {"1000", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.refusals) + " refused opens");
+  for (const char* refusals : {"3", "1000"}) {
+    SCOPED_TRACE(std::string(refusals) + " refused opens");
     ASSERT_NO_FATAL_FAILURE(
-        mount(testfs::options_of("ExclusiveRename", {std::string("--enoent-on-open=") + c.refusals})));
+        mount(testfs::options_of("ExclusiveRename", {std::string("--enoent-on-open=") + refusals})));
     touch("[G] a.mkv", "A");
     const outcome r = run({"[G] a.mkv"}, "n\n");
-    EXPECT_EQ(r.out.starts_with("Could not locate"), !c.located) << c.refusals << ": " << r.out;
+    EXPECT_EQ(r.out, asked("[G] a.mkv", "a [G].mkv")) << refusals;
+    EXPECT_EQ(r.err, "") << refusals;
+    EXPECT_EQ(slurp(backing_ / "tagnix.tmp"), "[G] a.mkv\n") << refusals;
     testfs::stop(fs_);
     fs::remove(backing_ / "[G] a.mkv");
+    fs::remove(backing_ / "tagnix.tmp");
   }
 }
 

@@ -326,6 +326,15 @@ TEST_F(Listing, AListingThatCannotBeMadeWholeIsToldAndNeverReviewed) {
       {"a FIFO as the directory listing", wrapper("exec \"$@\""), 3,
        [this] { ASSERT_EQ(mkfifo((work_ / "tagnix2.tmp").c_str(), 0644), 0) << std::strerror(errno); }, "*.mkv", "",
        DENIED},
+      // Its listing's name answers ENOENT to every open, as on a mergerfs
+      // mount, but no new file can be made there either.
+      {"a lookup in a folder removed under the run",
+       wrapper("mkdir gone && cd gone && rmdir ../gone && exec \"$@\""),
+       3,
+       {},
+       "[G] video 10000 of a long series.mkv",
+       could_not_open("[G] video 10000 of a long series.mkv"),
+       NO_PATH},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

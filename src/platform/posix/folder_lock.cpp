@@ -151,10 +151,10 @@ int make_lock_folder(folder_state& folder, bool wait) {
         if (folder.lock_folder) return 0;
         continue;
       }
-      // A union of branches (mergerfs) shows another run's lock beside this
-      // one: both give back, and try again after a pause of their own.
-      give_back(folder, false);
-      if (folder.lock_folder) return 0; // it stays this run's, named
+      // Another run's lock beside this one (a union of branches), or none
+      // where this run's went: it steps aside, and tries again after a
+      // pause of its own.
+      step_aside(folder);
       if (!wait) return EWOULDBLOCK;
       pause_tenths(1 + static_cast<int>(rand_r(&seed) % 5));
       std::string other;
@@ -215,6 +215,14 @@ void give_back(folder_state& folder, bool at_end) {
   if (folder.lock_folder) {
     const signals_held signals;
     const int error = move_back(folder);
+    if (error == ENOENT && !is_there(LOCK_FOLDER)) {
+      // A union's rename took it away with another run's lock: nothing of
+      // this run's is left at the lock's name.
+      folder.lock_folder.forget();
+      folder.own_holder.forget();
+      folder.own_lock.forget();
+      return;
+    }
     if (error != 0) {
       // It stays, named: kept for the next rename, or told at the end, when
       // the next run on this machine takes it over.
@@ -231,6 +239,7 @@ void give_back(folder_state& folder, bool at_end) {
     const std::string own = folder.own_lock.path();
     int error = folder.own_holder.remove();
     if (error == 0 || error == ENOENT) error = folder.own_lock.remove();
+    if (error == ENOTEMPTY || error == EEXIST) error = remove_moved_in(own);
     folder.own_lock.forget();
     if (error != 0 && error != ENOENT) say(left_over_message(own, ren_message(error)).c_str());
   }

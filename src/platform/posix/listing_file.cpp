@@ -31,15 +31,23 @@ bool still_ours(const char* name, const lookup_state& lookup) {
 // is tried again while the folder is there.
 constexpr int OPEN_TRIES = 8;
 
-int open_listing(const char* name) {
+// The listing file opened, or -1 and errno; `absent` where every try found
+// no file by the name while the folder was there.
+int open_listing(const char* name, bool& absent) {
   // Never through a symbolic link, and never waiting on a FIFO.
   const int flags = O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  absent = false;
   for (int attempt = 1;; ++attempt) {
     int fd = open(name, O_RDWR | flags, 0666);
     if (fd < 0 && errno == EACCES) fd = open(name, O_WRONLY | flags, 0666);
-    if (fd >= 0 || errno != ENOENT || attempt == OPEN_TRIES) return fd;
+    if (fd >= 0 || errno != ENOENT) return fd;
     struct stat folder;
     if (stat(".", &folder) != 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    if (attempt == OPEN_TRIES) {
+      absent = true;
       errno = ENOENT;
       return -1;
     }
@@ -68,7 +76,16 @@ bool open_destination(const char* name, lookup_state* lookup, temp_file& to) {
   if (!temp_file::allowed()) return false;
   // The name is opened only to make it and to see what it is; nothing is
   // ever written through it.
-  const owned_fd listing(open_listing(name));
+  bool absent = false;
+  const owned_fd listing(open_listing(name, absent));
+  // Two mergerfs mounts of one pool whose create policy does not keep to
+  // the branches that hold the folder (rand, mfs) rename at once: each
+  // rename removes the name from the branches where the other's went, no
+  // branch is left holding it, and the mount that knows the name answers
+  // ENOENT to every open of it until its entry cache expires, though a new
+  // name can be made there. Nothing is there to see, and the run's new file
+  // makes the name as it replaces it.
+  if (!listing && absent) return to.create(name);
   if (!listing) {
     say(open_message(errno));
     return false;

@@ -207,4 +207,34 @@ std::string mount_type() {
 #endif
 }
 
+// A union of branches (mergerfs) shows another run's lock beside this one's,
+// each on branches of its own. Renamed away, the lock would take every
+// branch's copy along, the other run's holder too, and leave that run going
+// on with no lock: only this run's holder goes, and then the copies of the
+// lock that it leaves empty (a union's rmdir takes those and keeps the
+// others).
+void step_aside(folder_state& folder) {
+  const signals_held signals;
+  if (rmdir(in(LOCK_FOLDER, folder.holder).c_str()) == 0) rmdir(LOCK_FOLDER);
+  folder.lock_folder.forget();
+  // Where the rename reported a success that left the own folder in place.
+  const int error = folder.own_holder.remove();
+  if (error == 0 || error == ENOENT) folder.own_lock.remove();
+  folder.own_holder.forget();
+  folder.own_lock.forget();
+}
+
+// A union's rename of the lock back to this run's own name took along the
+// holder of a run that had put its lock beside it: that holder, an empty
+// folder, goes with the own folder.
+int remove_moved_in(const std::string& own) {
+  for (int round = 0; round < 4; ++round) {
+    bool is_folder = false;
+    for (const std::string& name : holders_in(own.c_str(), is_folder)) rmdir(in(own.c_str(), name).c_str());
+    if (rmdir(own.c_str()) == 0) return 0;
+    if (errno != ENOTEMPTY && errno != EEXIST) return errno;
+  }
+  return ENOTEMPTY;
+}
+
 } // namespace tagnix::platform::lock_steps

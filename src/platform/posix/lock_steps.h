@@ -52,6 +52,15 @@ int take_over(folder_state& folder, const std::string& name, const std::optional
 // and says how a person removes it.
 int take_over_empty(folder_state& folder, int& polls);
 
+// Where the lock folder's listing shows another run's holder beside this
+// run's, or none: this run's holder goes from it, and the lock with it where
+// nothing else is left in it; the lock is not this run's then.
+void step_aside(folder_state& folder);
+
+// Removes the run's own folder `own`, where a union's rename left another
+// run's holder in it: 0 or the errno.
+int remove_moved_in(const std::string& own);
+
 // Takes away the folders of the run's own kind (a lock's, a taken-away
 // lock's, a trial folder) that a process of this machine left when it was
 // ended by SIGKILL or a crash, as their holder or, empty, their own name

@@ -57,7 +57,8 @@ bool temp_file::create(const char* name) {
   });
   if (error != 0) {
     signals_.reset();
-    say(listing_message(error));
+    // No new file can be made in a folder that is no longer there.
+    say(error == ENOENT ? NO_PATH : listing_message(error));
     return false;
   }
   fd_ = owned_fd(fd);
