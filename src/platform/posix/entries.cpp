@@ -28,16 +28,15 @@ bool entry_of(std::string_view name, struct stat& st) {
   return fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// A folder is read whole where the lookups ahead are at least this share of
-// its entries: a name read costs far less than a lookup (bench/README.md).
-constexpr std::size_t ENTRIES_PER_LOOKUP = 16;
-
 // Whether a name the folder does not list is surely not there: a local file
 // system that tells names apart byte for byte, in a folder that does not
 // fold letter case, and that renames without replacing, so that a name
 // made meanwhile by another program is refused by the rename itself.
 bool lists_every_name(std::size_t lookups_ahead) {
 #ifdef __linux__
+  // A folder is read whole where the lookups ahead are at least this share
+  // of its entries: a name read costs far less than a lookup (bench/README.md).
+  constexpr std::size_t ENTRIES_PER_LOOKUP = 16;
   struct statfs kind;
   struct stat here;
   if (statfs(".", &kind) != 0 || stat(".", &here) != 0) return false;
