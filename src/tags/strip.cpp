@@ -1,3 +1,4 @@
+#include <array>
 #include <vector>
 
 #include "tags.h"
@@ -12,8 +13,17 @@ struct tag_record {
   tag_kind kind;
 };
 
-bool is_opener(char c) { return c == '{' || c == '[' || c == '<' || c == '('; }
-bool is_closer(char c) { return c == '}' || c == ']' || c == '>' || c == ')'; }
+// A bracket's kind by its byte, found in one load: every byte of a name is
+// tested (bench/README.md).
+enum : unsigned char { OTHER, OPENER, CLOSER };
+constexpr auto BRACKETS = [] {
+  std::array<unsigned char, 256> kind{};
+  for (const unsigned char c : {'{', '[', '<', '('}) kind[c] = OPENER;
+  for (const unsigned char c : {'}', ']', '>', ')'}) kind[c] = CLOSER;
+  return kind;
+}();
+bool is_opener(char c) { return BRACKETS[static_cast<unsigned char>(c)] == OPENER; }
+bool is_closer(char c) { return BRACKETS[static_cast<unsigned char>(c)] == CLOSER; }
 bool is_tidied(char c) { return c == ' ' || c == '_'; }
 
 // The name, a caret under `offset`, and what was found there: one write.
@@ -71,18 +81,34 @@ int strip(std::string_view name, std::string& proposed) {
 
   proposed.clear();
   std::size_t p = 0, k = 0;
-  // Leaves out every recognised tag that starts at p, also several in a row;
-  // an unrecognised one is only passed over in the table and walked as text.
-  auto tag_step = [&] {
-    for (; k < tags.size() && tags[k].entry == p; ++k)
-      if (tags[k].kind != TAG_UNKNOWN) p = tags[k].exit + 1;
+  // The offset of the next recognised tag from p on, or the name's end; an
+  // unrecognised one is only passed over in the table and walked as text.
+  // The text is taken a run at a time, up to the next tag left out.
+  const auto next_cut = [&] {
+    while (k < tags.size() && (tags[k].entry < p || tags[k].kind == TAG_UNKNOWN)) ++k;
+    return k < tags.size() ? tags[k].entry : len;
   };
+  const auto past_tag = [&] { p = tags[k++].exit + 1; };
 
-  // The base part, up to its first dot.
-  for (; p < len; ++p) {
-    tag_step();
-    if (p >= len || name[p] == '.') break;
-    if (!proposed.empty() || !is_tidied(name[p])) proposed += name[p];
+  // The base part, up to its first dot, without the blanks and underscores
+  // it starts with.
+  for (;;) {
+    const std::size_t cut = next_cut();
+    std::string_view text = name.substr(p, cut - p);
+    const std::size_t dot = text.find('.');
+    if (dot != std::string_view::npos) text = text.substr(0, dot);
+    if (proposed.empty())
+      while (!text.empty() && is_tidied(text.front())) text.remove_prefix(1);
+    proposed.append(text);
+    if (dot != std::string_view::npos) {
+      p += dot;
+      break;
+    }
+    if (cut == len) {
+      p = len;
+      break;
+    }
+    past_tag();
   }
   while (!proposed.empty() && is_tidied(proposed.back())) proposed.pop_back();
   if (tags[0].kind == TAG_GROUP) {
@@ -91,10 +117,11 @@ int strip(std::string_view name, std::string& proposed) {
   }
 
   // The extension part, without its recognised tags.
-  for (; p < len; ++p) {
-    tag_step();
-    if (p >= len) break;
-    proposed += name[p];
+  while (p < len) {
+    const std::size_t cut = next_cut();
+    proposed.append(name.substr(p, cut - p));
+    if (cut == len) break;
+    past_tag();
   }
   return 1;
 }
