@@ -91,8 +91,10 @@ TEST_F(Undo, ANameItsOwnRenameMadeIsThereForTheRenamesAfterIt) {
   std::string log = logged("p.mkv", "B.mkv"), out;
   touch("B.mkv", "older");
   std::vector<names> others;
-  for (int i = 10; i < 50; ++i)
-    others.push_back({"[G] f" + std::to_string(i) + " [1F].mkv", "f" + std::to_string(i) + " [G].mkv"});
+  for (int i = 10; i < 50; ++i) {
+    const std::string number = std::to_string(i);
+    others.push_back({"[G] f" + number + " [1F].mkv", "f" + number + " [G].mkv"});
+  }
   for (const names& n : others) {
     touch(n.second, n.second);
     log += logged(n.first, n.second);
