@@ -155,19 +155,27 @@ check_other_case() {
 # Two runs at once over 60 contested pairs (each pair proposes one name),
 # through the two clients where there are two: no file lost or doubled.
 check_two_runs() {
-  local d=$1 d2=$2 i before now
+  local d=$1 d2=$2 i before
   for i in $(seq -w 0 59); do printf "x$i" >"$d/p$i [x264].mkv" && printf "a$i" >"$d/p$i [AAC].mkv"; done
   before=$(contents "$d")
   [ "$(contents "$d2")" = "$before" ] || { echo "the second client does not see the files"; return 1; }
   (cd "$d" && yeses 100 | "$tagnix" "*x264].mkv" >"$work/a.out" 2>&1) &
   (cd "$d2" && yeses 100 | "$tagnix" "*AAC].mkv" >"$work/b.out" 2>&1) &
   wait
+  kept_all "$d" "$before" 'p[0-9][0-9].mkv' 60
+}
+
+# kept_all FOLDER BEFORE PATTERN N: the runs whose output is $work/[ab].out
+# left FOLDER holding the contents BEFORE, and N names of PATTERN, each taken
+# once.
+kept_all() {
+  local d=$1 before=$2 now
   now=$(contents "$d")
   [ "$now" = "$before" ] || {
-    echo "$(comm -23 <(echo "$before") <(echo "$now") | wc -l) of 120 files lost, $(comm -13 <(echo "$before") <(echo "$now") | wc -l) more"
+    echo "$(comm -23 <(echo "$before") <(echo "$now") | wc -l) of $((2 * $4)) files lost, $(comm -13 <(echo "$before") <(echo "$now") | wc -l) more"
     return 1
   }
-  [ "$(names "$d" 'p[0-9][0-9].mkv')" -eq 60 ] ||
+  [ "$(names "$d" "$3")" -eq "$4" ] ||
     { echo "not every new name taken once:" && grep -v -e '^rename' -e '^ren ' -e '^$' -e ' -> ' "$work"/[ab].out | sort | uniq -c | head -5; return 1; }
 }
 
@@ -176,7 +184,7 @@ check_two_runs() {
 # lookup listing, so both contend for the lock and the listing's name all
 # through. No file lost or doubled, and no lookup fails.
 check_answered_runs() {
-  local d=$1 d2=$2 i before now failed
+  local d=$1 d2=$2 i before failed
   for i in $(seq -w 0 199); do printf "x$i" >"$d/q$i [x264].mkv" && printf "a$i" >"$d/q$i [AAC].mkv"; done
   before=$(contents "$d")
   (cd "$d" && one_by_one 200 | "$tagnix" "*x264].mkv" >"$work/a.out" 2>&1) &
@@ -185,13 +193,7 @@ check_answered_runs() {
   failed=$(cat "$work"/[ab].out | grep -c '(could not open tagnix.tmp)')
   [ "$failed" -eq 0 ] || { echo "$failed of 400 lookups could not open tagnix.tmp"; return 1; }
   [ "$(names "$d" '.tagnix*')" -eq 0 ] || { echo "names of their own left: $(cd "$d" && echo .tagnix*)"; return 1; }
-  now=$(contents "$d")
-  [ "$now" = "$before" ] || {
-    echo "$(comm -23 <(echo "$before") <(echo "$now") | wc -l) of 400 files lost, $(comm -13 <(echo "$before") <(echo "$now") | wc -l) more"
-    return 1
-  }
-  [ "$(names "$d" 'q[0-9][0-9][0-9].mkv')" -eq 200 ] ||
-    { echo "not every new name taken once:" && grep -v -e '^rename' -e '^ren ' -e '^$' -e ' -> ' "$work"/[ab].out | sort | uniq -c | head -5; return 1; }
+  kept_all "$d" "$before" 'q[0-9][0-9][0-9].mkv' 200
 }
 # The lookup listing removed through the second client, which the first
 # still knows by its entry cache (a mergerfs mount answers ENOENT to every
