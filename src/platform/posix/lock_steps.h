@@ -61,6 +61,10 @@ void step_aside(folder_state& folder);
 // run's holder in it: 0 or the errno.
 int remove_moved_in(const std::string& own);
 
+// Gives the lock folder back where this run holds it (lock_give_back.cpp);
+// at the end, what cannot be given back is told.
+void give_back(folder_state& folder, bool at_end);
+
 // Takes away the folders of the run's own kind (a lock's, a taken-away
 // lock's, a trial folder) that a process of this machine left when it was
 // ended by SIGKILL or a crash, as their holder or, empty, their own name
