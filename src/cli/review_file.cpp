@@ -43,13 +43,15 @@ void review_file(std::string_view name, session& run) {
 
   // What a wait for the folder's lock says comes before the ren line.
   run.folder.before_ren();
-  shown.clear();
-  print(append_ren_line(shown, name, proposed).append("\n"));
+  const std::size_t asked = shown.size();
+  append_ren_line(shown, name, proposed).push_back('\n');
+  print(std::string_view(shown).substr(asked));
   // A rename happens only once its command has been shown: a failed write
   // earlier in the buffer, whose bytes are dropped, fails the flush too.
   if (!output_flushed()) return;
   const std::string_view names[] = {name, proposed};
-  journal::before_rename(run.journal, name, proposed);
+  // The journal's record is what was shown for the rename.
+  journal::before_rename(run.journal, shown);
   journal::after_rename(run.journal, platform::run_ren({verb::ren, names, {}}, run.folder).refusal);
 }
 

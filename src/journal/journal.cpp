@@ -50,11 +50,16 @@ bool write_pending(writer& w) {
 
 } // namespace
 
-void before_rename(writer& w, std::string_view name, std::string_view proposed) {
+void before_rename(writer& w, std::string_view record) {
   if (w.given_up) return;
   try {
     if (w.file.fd < 0 && !open(w)) return give_up(w);
-    add_rename_record(w.pending, name, proposed);
+    // Most records have nothing pending before them, and go straight in.
+    if (w.pending.empty()) {
+      if (!platform::write_journal(w.file, record)) give_up(w);
+      return;
+    }
+    w.pending.append(record);
     if (!write_pending(w)) give_up(w);
   } catch (const std::bad_alloc&) {
     give_up(w);

@@ -20,10 +20,11 @@ struct writer {
   std::string pending{}; // written before the next rename, and at the end
 };
 
-// Records the rename of `name` to `proposed` before it is made: when this
-// returns, the record and all before it have been handed to the operating
-// system, so that a run killed after it leaves the record behind.
-void before_rename(writer& w, std::string_view name, std::string_view proposed);
+// Records a rename before it is made: `record` is what tagnix printed for
+// it (rename_record of journal_text.h). When this returns, the record and
+// all before it have been handed to the operating system, so that a run
+// killed after it leaves the record behind.
+void before_rename(writer& w, std::string_view record);
 
 // After the rename: its refusal, where it was told one (nullptr: none).
 void after_rename(writer& w, const char* refusal);

@@ -116,23 +116,10 @@ std::string opening(std::string_view folder) {
   return text;
 }
 
-void add_rename_record(std::string& to, std::string_view name, std::string_view proposed) {
-  // What proposal() and ren_line() make, without a string of their own.
-  to.push_back('\n');
-  to.append(name);
-  if (on_one_line(name, proposed))
-    to.append(ARROW);
-  else
-    to.append(ARROW_AT_END).push_back('\n');
-  to.append(proposed).push_back('\n');
-  to.append(PROMPT).append(REN_OPENING).append(name).append(REN_BETWEEN).append(proposed).append(REN_CLOSING);
-  to.push_back('\n');
-}
-
 std::string rename_record(std::string_view name, std::string_view proposed) {
-  std::string text;
-  add_rename_record(text, name, proposed);
-  return text;
+  std::string text = proposal(name, proposed);
+  text.append(PROMPT);
+  return append_ren_line(text, name, proposed).append("\n");
 }
 
 std::string refusal_record(std::string_view message) {

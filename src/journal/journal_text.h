@@ -43,9 +43,8 @@ std::vector<std::string> to_remove(std::vector<std::string> names, when now);
 // break, as tagnix-undo --folder prints it.
 std::string opening(std::string_view folder);
 
-// One rename, as tagnix shows it on a y: proposal, prompt and ren line,
-// added to `to` (whose room is kept from one record to the next), or made.
-void add_rename_record(std::string& to, std::string_view name, std::string_view proposed);
+// One rename's record: what tagnix shows for it on a y, proposal, prompt
+// and ren line.
 std::string rename_record(std::string_view name, std::string_view proposed);
 
 // The refusal that followed a ren line, on a line of its own.
