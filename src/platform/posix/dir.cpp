@@ -119,8 +119,7 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
 // match, even where one entry is named by the pattern itself (`*.mkv`); the
 // lookup of one name finds that entry alone.
 void list_word(std::string_view word, verb what, listing_out& out) {
-  // The word's C string, in a buffer kept from one lookup to the next.
-  thread_local std::string path;
+  std::string& path = out.folder.looked_up;
   path.assign(word);
   struct stat st;
   if (!word.empty() && (what == verb::dir_name || !has_wildcard(word)) &&
@@ -221,11 +220,43 @@ bool list_into(const command& c, listing_out& out, directory_state* directory) {
   return true;
 }
 
+// The lookup of a file by its own name, in a folder known to keep letter
+// case, once the lookup listing has been written: the listing that
+// list_into would make (the name, held for flush_listing), without its
+// set-up, which a run pays once a file. False, with nothing changed but what
+// a fresh lookup sets again, where list_into must make it.
+bool looked_up_alone(const command& c, lookup_listing& listing, folder_state& folder) {
+  lookup_state& lookup = *listing.os;
+  listing_reader& reader = listing.reader;
+  if (c.what != verb::dir_name || c.words.size() != 1 || !lookup.written || folder.folder_case != letter_case::matters)
+    return false;
+  const std::string_view word = c.words[0];
+  // Rooms kept from the lookups before: nothing here allocates.
+  if (word.empty() || reader.bytes.capacity() <= word.size() || folder.looked_up.capacity() < word.size() ||
+      folder.found.capacity() < word.size() || word.find('/') != std::string_view::npos || !carried_whole(word))
+    return false;
+  folder.looked_up.assign(word);
+  struct stat st;
+  // A name not found, or a folder's, is for list_into, which looks again.
+  if (fstatat(AT_FDCWD, folder.looked_up.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return false;
+  folder.found.assign(word);
+  folder.found_dev = static_cast<unsigned long long>(st.st_dev);
+  folder.found_ino = static_cast<unsigned long long>(st.st_ino);
+  reader.bytes.assign(word).push_back('\n');
+  reader.at = 0;
+  reader.read_rest = nullptr;
+  lookup.whole = true;
+  lookup.unwritten = true;
+  return true;
+}
+
 } // namespace
 
 bool run_dir(const command& c, lookup_listing& listing, folder& here) {
   if (!listing.os) listing.os.reset(new lookup_state);
-  listing_out out{listing.name, listing.reader, listing.os.get(), state_of(here)};
+  folder_state& folder = state_of(here);
+  if (looked_up_alone(c, listing, folder)) return true;
+  listing_out out{listing.name, listing.reader, listing.os.get(), folder};
   return list_into(c, out, nullptr);
 }
 

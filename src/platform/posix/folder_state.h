@@ -71,6 +71,9 @@ struct folder_state {
   // The file that the last lookup found, and by which name.
   std::string found{};
   unsigned long long found_dev = 0, found_ino = 0;
+  // The C strings of a lookup's word and of a rename's names, in buffers
+  // kept from one command to the next.
+  std::string looked_up{}, from_text{}, to_text{};
 };
 
 // Adds a name made here to what the undo's view holds of the folder.

@@ -78,8 +78,8 @@ int rename_noreplace(const char* from, const char* to);
 // The folder's state, made when first asked for.
 folder_state& state_of(folder& here);
 
-// The ren command: renames inside the current folder, never over an existing
-// entry, by the way `folder` has learnt.
+// The ren command that ren_refusal lets through: renames inside the current
+// folder, never over an existing entry, by the way `folder` has learnt.
 ren_outcome ren(const command& c, folder_state& folder);
 
 } // namespace tagnix::platform

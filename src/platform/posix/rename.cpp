@@ -218,15 +218,7 @@ int rename_noreplace(const char* from, const char* to) {
 }
 
 ren_outcome ren(const command& c, folder_state& folder) {
-  if (c.words.size() != 2) {
-    return refused(SYNTAX);
-  }
   const std::string_view from = c.words[0], to = c.words[1];
-  // ren renames inside one folder: a target with a folder part is refused.
-  if (from.empty() || to.empty() || to.find('/') != std::string_view::npos ||
-      from.find('/') != std::string_view::npos) {
-    return refused(SYNTAX);
-  }
   // A name over the limit is never handed over: fusefat then loses the file,
   // and fuse2fs corrupts the folder.
   if (!fits(to, folder)) {
@@ -237,8 +229,7 @@ ren_outcome ren(const command& c, folder_state& folder) {
   if (!shows_name(to, folder)) {
     return refused(BAD_NAME);
   }
-  // The names' C strings, in buffers kept from one rename to the next.
-  thread_local std::string from_text, to_text;
+  std::string &from_text = folder.from_text, &to_text = folder.to_text;
   from_text.assign(from);
   to_text.assign(to);
   int error = rename_exclusive(from_text.c_str(), to_text.c_str(), folder);
