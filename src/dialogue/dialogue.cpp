@@ -19,6 +19,18 @@ void note_failure() {
   failed = true;
 }
 
+// Out of the way of output_failed, which every review asks twice.
+[[gnu::noinline]] bool told_failure() {
+  if (!told) {
+    told = true;
+    // A failed write's buffered bytes are gone, so nothing more goes to it.
+    std::string why = "Standard output could not be written";
+    if (first_errno != 0) why.append(": ").append(std::strerror(first_errno));
+    platform::write_error(why + "; nothing more is renamed.\n");
+  }
+  return true;
+}
+
 } // namespace
 
 void print(std::string_view text) {
@@ -28,14 +40,7 @@ void print(std::string_view text) {
 bool output_failed() {
   // A console write fails without the stream's error mark (Windows).
   if (!failed && !std::ferror(stdout)) return false;
-  if (!told) {
-    told = true;
-    // A failed write's buffered bytes are gone, so nothing more goes to it.
-    std::string why = "Standard output could not be written";
-    if (first_errno != 0) why.append(": ").append(std::strerror(first_errno));
-    platform::write_error(why + "; nothing more is renamed.\n");
-  }
-  return true;
+  return told_failure();
 }
 
 bool output_flushed() {

@@ -244,7 +244,7 @@ bool looked_up_alone(const command& c, lookup_listing& listing, folder_state& fo
   folder.found_ino = static_cast<unsigned long long>(st.st_ino);
   reader.bytes.assign(word).push_back('\n');
   reader.at = 0;
-  reader.read_rest = nullptr;
+  if (reader.read_rest) reader.read_rest = nullptr;
   lookup.whole = true;
   lookup.unwritten = true;
   return true;
