@@ -192,34 +192,40 @@ void name_sorter::spill() {
   entries_.clear();
 }
 
-bool name_sorter::next(std::string_view& name) {
+// The last batch is merged from memory, written to no file.
+void name_sorter::start() {
   if (!merge_) merge_ = std::make_unique<merge>();
   merge& m = *merge_;
+  merging_ = true;
+  if (!entries_.empty()) {
+    note_shared(m, name_of(bytes_, entries_.front()), sort_batch(bytes_, entries_));
+    put_records(bytes_, entries_, m.records);
+    m.runs.push_back({0, 0, std::move(m.records), 0, {}, 0});
+  }
+  std::string().swap(bytes_);
+  std::vector<entry>().swap(entries_);
+  std::string().swap(m.records);
+  m.block_bytes = std::clamp(MERGE_BYTES / std::max<std::size_t>(m.runs.size(), 1), MIN_BLOCK, RUN_BLOCK);
+  for (std::size_t i = 0; i < m.runs.size(); ++i) {
+    if (m.runs[i].next < m.runs[i].end) m.runs[i].block.reserve(m.block_bytes + NAME_MAX + HEAD);
+    if (advance(m.runs[i], m.shared, m.block_bytes, m.fd, error_)) m.heap.push_back(i);
+  }
+  std::make_heap(m.heap.begin(), m.heap.end(),
+                 [&m](std::size_t a, std::size_t b) { return before(m.runs[b], m.runs[a]); });
+}
+
+bool name_sorter::next(std::string_view& name) {
   if (!merging_) {
-    merging_ = true;
-    // The last batch is merged from memory, written to no file.
-    if (!entries_.empty()) {
-      note_shared(m, name_of(bytes_, entries_.front()), sort_batch(bytes_, entries_));
-      put_records(bytes_, entries_, m.records);
-      m.runs.push_back({0, 0, std::move(m.records), 0, {}, 0});
-    }
-    std::string().swap(bytes_);
-    std::vector<entry>().swap(entries_);
-    std::string().swap(m.records);
-    m.block_bytes = std::clamp(MERGE_BYTES / std::max<std::size_t>(m.runs.size(), 1), MIN_BLOCK, RUN_BLOCK);
-    for (std::size_t i = 0; i < m.runs.size(); ++i) {
-      if (m.runs[i].next < m.runs[i].end) m.runs[i].block.reserve(m.block_bytes + NAME_MAX + HEAD);
-      if (advance(m.runs[i], m.shared, m.block_bytes, m.fd, error_)) m.heap.push_back(i);
-    }
-    std::make_heap(m.heap.begin(), m.heap.end(),
-                   [&m](std::size_t a, std::size_t b) { return before(m.runs[b], m.runs[a]); });
-  } else if (m.taken) {
+    start();
+  } else if (merge_->taken) {
+    merge& m = *merge_;
     if (!advance(m.runs[m.heap.front()], m.shared, m.block_bytes, m.fd, error_)) {
       m.heap.front() = m.heap.back();
       m.heap.pop_back();
     }
     if (!m.heap.empty()) sift_down(m.heap, m.runs);
   }
+  merge& m = *merge_;
   m.taken = !m.heap.empty();
   if (!m.taken) return false;
   name = m.runs[m.heap.front()].name;

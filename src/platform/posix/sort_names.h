@@ -47,6 +47,7 @@ public:
 
 private:
   void spill();
+  void start();
 
   std::size_t batch_bytes_;
   bool spilling_ = true;
