@@ -32,12 +32,14 @@ public:
   }
 
   // Once every name is added: the next one in listing order, false at the
-  // end, or when a spill could not be read back (error() says why, and the
-  // names taken are only a part of them).
+  // end. A run whose spill cannot be read back is left out from there on;
+  // error() then says why, and the names taken are only a part of them.
+  // `name` stays good until the next call.
   bool next(std::string_view& name);
   int error() const { return error_; }
 
-  // A name of the batch and its order key.
+  // A name of the batch and its order key; with the merge's state, known to
+  // the helpers of the source file.
   struct entry {
     std::uint64_t key;
     std::size_t at;
@@ -53,7 +55,7 @@ private:
   bool spilling_ = true;
   std::string bytes_; // the batch's names one after the other
   std::vector<entry> entries_;
-  std::unique_ptr<merge> merge_; // the spill file and the runs, from the first spill
+  std::unique_ptr<merge> merge_; // the spill file and the runs, made at the first spill
   bool merging_ = false;
   int error_ = 0;
 };
