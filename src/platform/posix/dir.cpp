@@ -49,17 +49,23 @@ bool ready(listing_out& out) {
   return out.opened;
 }
 
-void put_line(listing_out& out, std::string_view name) {
+// The part of the listing held in memory written out to its file.
+void write_out(listing_out& out) {
   std::string& bytes = out.reader.bytes;
-  bytes.append(name).push_back('\n');
-  out.size += name.size() + 1;
-  if (bytes.size() < HOLD_BYTES) return;
   // Only a lookup's first line is ever read, and it is held here.
   if (out.lookup && !out.spilled) out.first = bytes.substr(0, bytes.find('\n') + 1);
   if (out.error == 0 && ready(out)) out.error = write_at(out.to.fd(), bytes, out.size - bytes.size());
   bytes.clear();
   out.spilled = true;
   if (out.lookup) out.lookup->whole = false;
+}
+
+// Inline, with the write out of line: a listing puts every name of a folder.
+inline void put_line(listing_out& out, std::string_view name) {
+  std::string& bytes = out.reader.bytes;
+  bytes.append(name).push_back('\n');
+  out.size += name.size() + 1;
+  if (bytes.size() >= HOLD_BYTES) write_out(out);
 }
 
 // The first line of what has been listed so far.
@@ -89,25 +95,25 @@ template <typename Keep> void list_folder(const char* path, Keep keep, listing_o
     if (out.error == 0) out.error = errno;
     return;
   }
+  // The loop and `keep` are inline here, and the sorter's add: they run for
+  // every entry of the folder.
   DIR* d = folder.get();
   bool saw_own = false;
-  const name_source source{[d, &keep, &out, &saw_own](std::string_view& name) {
-                             for (;;) {
-                               errno = 0;
-                               const dirent* e = readdir(d);
-                               if (!e) {
-                                 if (errno != 0 && out.error == 0) out.error = errno;
-                                 return false;
-                               }
-                               if (e->d_name[0] == '.' && lock_steps::is_own_leftover(e->d_name)) saw_own = true;
-                               if (is_dot_entry(e->d_name)) continue;
-                               name = e->d_name;
-                               if (carried_whole(name) && keep(name)) return true;
-                             }
-                           },
-                           [d] { rewinddir(d); }};
-  const int error = sort_names(source, [&out](std::string_view name) { put_line(out, name); });
-  if (error != 0 && out.error == 0) out.error = error;
+  name_sorter sorted;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (!e) {
+      if (errno != 0 && out.error == 0) out.error = errno;
+      break;
+    }
+    if (e->d_name[0] == '.' && lock_steps::is_own_leftover(e->d_name)) saw_own = true;
+    if (is_dot_entry(e->d_name)) continue;
+    const std::string_view name = e->d_name;
+    if (carried_whole(name) && keep(name)) sorted.add(name);
+  }
+  for (std::string_view name; sorted.next(name);) put_line(out, name);
+  if (sorted.error() != 0 && out.error == 0) out.error = sorted.error();
   // The current folder read whole tells the lock whether a run left a folder
   // of its own here, which it would otherwise read the folder again to find.
   if (path[0] == '.' && path[1] == '\0' && out.error == 0) out.folder.leftovers = saw_own ? learnt::yes : learnt::no;
