@@ -66,8 +66,8 @@ void before_rename(writer& w, std::string_view record) {
   }
 }
 
-void after_rename(writer& w, const char* refusal) {
-  if (w.file.fd < 0 || !refusal) return;
+void add_refusal(writer& w, const char* refusal) {
+  if (w.file.fd < 0) return;
   try {
     w.pending += refusal_record(refusal);
   } catch (const std::bad_alloc&) {

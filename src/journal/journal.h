@@ -27,7 +27,10 @@ struct writer {
 void before_rename(writer& w, std::string_view record);
 
 // After the rename: its refusal, where it was told one (nullptr: none).
-void after_rename(writer& w, const char* refusal);
+void add_refusal(writer& w, const char* refusal);
+inline void after_rename(writer& w, const char* refusal) {
+  if (refusal) add_refusal(w, refusal);
+}
 
 // Writes what is pending and closes the file.
 void close(writer& w);

@@ -39,7 +39,10 @@ bool read_listing_line(listing_reader& reader, std::string& line) {
 }
 
 bool names_a_listing(std::string_view name) {
-  return equal_folded(name, LOOKUP_LISTING) || equal_folded(name, DIRECTORY_LISTING);
+  // Asked of every new name, which is seldom either listing's length.
+  constexpr std::string_view lookup = LOOKUP_LISTING, directory = DIRECTORY_LISTING;
+  return (name.size() == lookup.size() && equal_folded(name, lookup)) ||
+         (name.size() == directory.size() && equal_folded(name, directory));
 }
 
 } // namespace tagnix::platform

@@ -191,6 +191,11 @@ int make_lock_folder(folder_state& folder, bool wait) {
   }
 }
 
+// Held whole already: so it is for every rename after the first until a wait.
+bool held_whole(const folder_state& folder) {
+  return folder.advisory_held && folder.cleared && (folder.lock_folder || folder.no_lock_folder);
+}
+
 } // namespace
 
 bool keeps_what_is_made(folder_state& folder) {
@@ -202,8 +207,7 @@ bool keeps_what_is_made(folder_state& folder) {
 }
 
 int take_folder_lock(folder_state& folder, bool wait) {
-  // Held whole already: every rename after the first until a wait.
-  if (folder.advisory_held && folder.cleared && (folder.lock_folder || folder.no_lock_folder)) return 0;
+  if (held_whole(folder)) return 0;
   if (!folder.advisory_held) folder.advisory_held = wait_for_advisory_lock(folder);
   if (folder.advisory_held) clear_left_by_gone(folder);
   if (folder.lock_folder || folder.no_lock_folder) return 0;
@@ -228,7 +232,7 @@ void folder::before_ren() {
   folder_state& state = state_of(*this);
   // A refusal is the rename's to tell, which takes the lock again.
   if (state.way == rename_way::check || state.way == rename_way::no_exclusive) take_folder_lock(state);
-  if (state.way == rename_way::unknown) take_folder_lock(state, false);
+  if (state.way == rename_way::unknown && !held_whole(state)) take_folder_lock(state, false);
 }
 
 } // namespace tagnix::platform

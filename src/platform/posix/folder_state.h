@@ -80,8 +80,11 @@ struct folder_state {
 void add_hashed(folder_state& folder, std::string_view name);
 
 // Whether the folder would list `name` as it is made: tried once a run for a
-// name that ends in a blank and once for one that ends in a dot.
-bool shows_name(std::string_view name, folder_state& folder);
+// name that ends in a blank and once for one that ends in a dot (`last`).
+bool shows_final(char last, folder_state& folder);
+inline bool shows_name(std::string_view name, folder_state& folder) {
+  return name.empty() || (name.back() != ' ' && name.back() != '.') || shows_final(name.back(), folder);
+}
 
 // True where the folder lets no entry of it be removed (append-only or
 // immutable), so that a name made there would stay: asked once a folder.

@@ -53,10 +53,9 @@ bool try_shown(char last, folder_state& folder) {
 
 } // namespace
 
-bool shows_name(std::string_view name, folder_state& folder) {
-  if (name.empty() || (name.back() != ' ' && name.back() != '.')) return true;
-  learnt& known = name.back() == ' ' ? folder.shows_final_blank : folder.shows_final_dot;
-  if (known == learnt::unknown) known = try_shown(name.back(), folder) ? learnt::yes : learnt::no;
+bool shows_final(char last, folder_state& folder) {
+  learnt& known = last == ' ' ? folder.shows_final_blank : folder.shows_final_dot;
+  if (known == learnt::unknown) known = try_shown(last, folder) ? learnt::yes : learnt::no;
   return known == learnt::yes;
 }
 
