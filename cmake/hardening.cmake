@@ -13,6 +13,11 @@ else()
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES CXX)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # The libraries are linked into the programs and their tests alone, never
+  # into a shared library: built as for an executable (CMake's default for a
+  # static library is -fPIC), their calls to one another take no PLT, their
+  # globals no GOT, and thread_local needs no __tls_get_addr.
+  add_compile_options(-fPIE)
 endif()
 add_compile_options($<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2> -fstack-protector-strong
                     -fstack-clash-protection)
