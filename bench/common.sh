@@ -99,7 +99,8 @@ pool_synced() { sync -f "$work"; }
 pool_emptied() { rm -rf "$work/pool" "$work/out"; }
 
 # timed LOG DIR INPUT OUT COMMAND...: COMMAND run in DIR, standard input from
-# `yes y` (INPUT yes) or /dev/null, standard output and error to the file OUT
+# `yes y` (INPUT yes), /dev/null (INPUT no) or the file INPUT, standard
+# output and error to the file OUT
 # (on the scratch folder's file system); appends "microseconds peak_rss_kB"
 # to $work/LOG. The clock is the shell's own: no process is started for it.
 timed() {
@@ -110,7 +111,8 @@ timed() {
   if [ "$input" = yes ]; then
     (cd "$dir" && { yes y || true; } | /usr/bin/time -v -o "$work/time.txt" "$@" >"$out" 2>&1)
   else
-    (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >"$out" 2>&1 </dev/null)
+    [ "$input" = no ] && input=/dev/null
+    (cd "$dir" && /usr/bin/time -v -o "$work/time.txt" "$@" >"$out" 2>&1 <"$input")
   fi
   t1=${EPOCHREALTIME/[.,]/}
   echo "$((t1 - t0)) $(max_rss)" >>"$work/$log"

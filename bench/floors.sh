@@ -30,9 +30,13 @@ make_work "${2:-$root/build}"
 
 renamed='Title - * \[Grp\].mkv' original='\[Grp\] Title - * \[ABCD1234\].mkv'
 
+# The answers are read from a file made before the timing, unless ANSWERS=yes:
+# a `yes y` piped in is a process more for tagnix's run alone.
+answers=$work/answers
+if [ "${ANSWERS:-file}" = yes ]; then answers=yes; else { yes y || true; } | head -n "$n" >"$answers"; fi
 run_tagnix() {
-  timed tagnix "$t" yes "$work/out/tagnix" "$tagnix" "*.mkv"
-  timed undo "$t" yes "$work/out/undo" "$undo" "$work/out/tagnix"
+  timed tagnix "$t" "$answers" "$work/out/tagnix" "$tagnix" "*.mkv"
+  timed undo "$t" "$answers" "$work/out/undo" "$undo" "$work/out/tagnix"
 }
 run_floor() { timed floor "$f" no "$work/out/floor" "$floor" --output; }
 run_sorted() { timed sorted "$s" no "$work/out/sorted" "$floor" --output --sorted; }
