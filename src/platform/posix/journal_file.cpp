@@ -95,8 +95,9 @@ void unmap(journal_file& file) {
 
 // Maps the window from the page that holds the file's end, its blocks taken
 // first: a store into a page that the disk has no room for would end the
-// process with SIGBUS. The pages are mapped at once, which costs far less
-// than a fault on each.
+// process with SIGBUS. Its pages are not populated ahead: a fault on each
+// page written costs less than making the whole window ready, whose last
+// pages a run seldom uses (bench/README.md).
 bool slide(journal_file& file, std::size_t needed) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t start = file.used / page * page;
@@ -104,12 +105,8 @@ bool slide(journal_file& file, std::size_t needed) {
   if (posix_fallocate(file.fd, static_cast<off_t>(start), static_cast<off_t>(size)) != 0) return false;
   // The window before goes first, so that two are never mapped at once.
   unmap(file);
-  void* view =
-      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, static_cast<off_t>(start));
+  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, static_cast<off_t>(start));
   if (view == MAP_FAILED) return false;
-#ifdef MADV_POPULATE_WRITE
-  madvise(view, size, MADV_POPULATE_WRITE);
-#endif
   file.view = static_cast<char*>(view);
   file.start = start;
   file.mapped = size;
