@@ -28,10 +28,12 @@ run_all() {
   RUNS=1 bench/pair.sh 20 "$dir/tagnix" "$dir/tagnix" >/dev/null
   TAGNIX="$dir/tagnix" RUNS=1 bench/journal.sh 20 >/dev/null
   TAGNIX="$dir/tagnix" RUNS=2 bench/floors.sh 20 >/dev/null
-  echo "$dir: strip_bench ran once; folder.sh, scale.sh, syscalls.sh, pair.sh, journal.sh and floors.sh ran on 20 files, undo_memory.sh on 1 MB logs"
+  TAGNIX="$dir/tagnix" RUNS=1 ANSWERS=yes bench/floors.sh 20 >/dev/null
+  "$dir/bench/journal_write" "$scratch" 2000 1 >/dev/null
+  echo "$dir: strip_bench ran once; folder.sh, scale.sh, syscalls.sh, pair.sh, journal.sh and floors.sh ran on 20 files (floors.sh also with yes piped in), undo_memory.sh on 1 MB logs, journal_write on 2,000 records"
 }
 
-targets=(--target tagnix tagnix-undo strip_bench syscall_cost floor)
+targets=(--target tagnix tagnix-undo strip_bench syscall_cost floor journal_write)
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"${JOBS:-$(nproc)}" "${targets[@]}"
 run_all build/bench
